@@ -1,0 +1,32 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace hvx::platform {
+
+namespace {
+std::mutex g_mutex;
+std::unique_ptr<Platform> g_platform;
+}  // namespace
+
+std::unique_ptr<Platform> make_platform_from_environment() {
+    if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
+        return make_virtual_platform(folder);
+    return make_linux_platform();
+}
+
+Platform& current() {
+    std::lock_guard lock(g_mutex);
+    if (!g_platform)
+        g_platform = make_platform_from_environment();
+    return *g_platform;
+}
+
+std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform) {
+    std::lock_guard lock(g_mutex);
+    std::swap(g_platform, platform);
+    return platform;
+}
+
+}  // namespace hvx::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The operating-system seam. One backend is chosen once per process: the
+// virtual device bus when HVX_SIM names a folder, the Linux backend otherwise.
+
+#include "platform/device_notifier.h"
+#include "platform/drive_view.h"
+#include "platform/preference_store.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace hvx::platform {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual std::string name() const = 0;
+    virtual PreferenceStore& preferences() = 0;
+    virtual DriveView& drives() = 0;
+    virtual DeviceNotifier& device_notifier() = 0;
+    // Local time and the zone bias in minutes (UTC = local + bias), as the
+    // system clock reports them.
+    virtual std::chrono::system_clock::time_point now() { return std::chrono::system_clock::now(); }
+};
+
+// The process-wide backend, created on first use.
+Platform& current();
+// Replaces the process-wide backend (tests, tools). Returns the previous one.
+std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform);
+
+// Backend factories.
+std::unique_ptr<Platform> make_linux_platform();
+std::unique_ptr<Platform> make_virtual_platform(const std::string& folder);
+// The backend the environment asks for.
+std::unique_ptr<Platform> make_platform_from_environment();
+
+}  // namespace hvx::platform

@@ -1,0 +1,176 @@
+#include "platform/virtual/virtual_device_bus.h"
+
+#include "simulator/sim_folder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace hvx::platform {
+
+namespace {
+
+DriveType to_drive_type(const std::string& text) {
+    if (text == "removable")
+        return DriveType::Removable;
+    if (text == "fixed")
+        return DriveType::Fixed;
+    if (text == "cdrom")
+        return DriveType::CdRom;
+    return DriveType::Unknown;
+}
+
+class VirtualVolume : public Volume {
+public:
+    explicit VirtualVolume(std::unique_ptr<sim::SimDevice> device) : device_(std::move(device)) {}
+
+    ScsiResult pass_through(ScsiCommand& command) override {
+        std::vector<std::uint8_t> out;
+        std::size_t in_room = 0;
+        if (command.direction == DataDirection::ToDevice)
+            out.assign(command.data.begin(), command.data.end());
+        else if (command.direction == DataDirection::FromDevice)
+            in_room = command.data.size();
+        sim::ScsiReply reply = device_->execute(command.cdb, out, in_room);
+
+        ScsiResult result;
+        result.transport = TransportResult::Ok;
+        result.status = reply.status;
+        result.sense = reply.sense;
+        if (command.direction == DataDirection::FromDevice) {
+            std::size_t n = std::min(reply.data.size(), command.data.size());
+            std::copy_n(reply.data.begin(), n, command.data.begin());
+            result.residual = command.data.size() - n;
+        }
+        return result;
+    }
+
+    std::optional<DiskGeometry> geometry() override {
+        auto medium = device_->medium();
+        if (!medium)
+            return std::nullopt;
+        DiskGeometry g;
+        g.media_type = 11;  // removable media
+        g.tracks_per_cylinder = 255;
+        g.sectors_per_track = 63;
+        g.bytes_per_sector = medium->sector_bytes;
+        g.cylinders = std::int64_t(medium->sectors / (255 * 63));
+        return g;
+    }
+
+private:
+    std::unique_ptr<sim::SimDevice> device_;
+};
+
+}  // namespace
+
+VirtualDriveView::VirtualDriveView(std::filesystem::path folder)
+    : folder_(std::make_unique<sim::SimFolder>(std::move(folder))) {}
+VirtualDriveView::~VirtualDriveView() = default;
+
+DriveType VirtualDriveView::drive_type(char letter) {
+    for (const auto& d : folder_->plugged())
+        if (d.letter == letter)
+            return to_drive_type(d.drive_type);
+    return DriveType::NoRootDir;
+}
+
+std::optional<std::filesystem::path> VirtualDriveView::root_folder(char letter) {
+    for (const auto& d : folder_->plugged())
+        if (d.letter == letter)
+            return folder_->open_device(d)->mounted_folder();
+    return std::nullopt;
+}
+
+std::unique_ptr<Volume> VirtualDriveView::open_volume(char letter) {
+    for (const auto& d : folder_->plugged())
+        if (d.letter == letter)
+            return std::make_unique<VirtualVolume>(folder_->open_device(d));
+    return nullptr;
+}
+
+std::vector<char> VirtualDriveView::letters() {
+    std::vector<char> result;
+    for (const auto& d : folder_->plugged())
+        result.push_back(d.letter);
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+VirtualDeviceNotifier::VirtualDeviceNotifier(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+VirtualDeviceNotifier::~VirtualDeviceNotifier() { stop(); }
+
+void VirtualDeviceNotifier::start(Callback callback) {
+    stop();
+    callback_ = std::move(callback);
+    plugged_.clear();
+    // Devices present at start are not news: the program's first scan finds them.
+    for (const auto& d : sim::SimFolder(folder_).plugged())
+        plugged_[d.name] = d.to_text();
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    running_ = true;
+    thread_ = std::thread([this] { watch(); });
+}
+
+void VirtualDeviceNotifier::stop() {
+    if (!running_.exchange(false))
+        return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+    if (thread_.joinable())
+        thread_.join();
+    ::close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+void VirtualDeviceNotifier::watch() {
+    int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (inotify_fd >= 0)
+        ::inotify_add_watch(inotify_fd, folder_.c_str(),
+                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
+    while (running_) {
+        // inotify wakes us at once; the timeout also covers folders it cannot watch.
+        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {inotify_fd, POLLIN, 0}};
+        ::poll(fds, inotify_fd >= 0 ? 2 : 1, 250);
+        if (!running_)
+            break;
+        if (inotify_fd >= 0 && (fds[1].revents & POLLIN)) {
+            char buffer[4096];
+            while (::read(inotify_fd, buffer, sizeof buffer) > 0) {
+            }
+        }
+        rescan();
+    }
+    if (inotify_fd >= 0)
+        ::close(inotify_fd);
+}
+
+void VirtualDeviceNotifier::rescan() {
+    std::map<std::string, std::string> now;
+    for (const auto& d : sim::SimFolder(folder_).plugged())
+        now[d.name] = d.to_text();
+    bool removed = false, arrived = false;
+    for (const auto& [name, text] : plugged_) {
+        auto it = now.find(name);
+        if (it == now.end())
+            removed = true;
+        else if (it->second != text)
+            removed = arrived = true;  // re-described: as if unplugged and plugged again
+    }
+    for (const auto& [name, text] : now)
+        if (!plugged_.count(name))
+            arrived = true;
+    plugged_ = std::move(now);
+    if (removed)
+        callback_(DeviceChange::RemoveComplete);
+    if (arrived)
+        callback_(DeviceChange::Arrival);
+}
+
+}  // namespace hvx::platform

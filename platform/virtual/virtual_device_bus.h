@@ -1,0 +1,55 @@
+#pragma once
+// The virtual backend's view of a simulator folder: drives are the plugged
+// virtual devices, volumes talk to their simulated device side, and a watcher
+// thread reports devices appearing and disappearing.
+
+#include "platform/device_notifier.h"
+#include "platform/drive_view.h"
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace hvx::sim {
+class SimFolder;
+}
+
+namespace hvx::platform {
+
+class VirtualDriveView : public DriveView {
+public:
+    explicit VirtualDriveView(std::filesystem::path folder);
+    ~VirtualDriveView() override;
+
+    DriveType drive_type(char letter) override;
+    std::optional<std::filesystem::path> root_folder(char letter) override;
+    std::unique_ptr<Volume> open_volume(char letter) override;
+    std::vector<char> letters() override;
+
+private:
+    std::unique_ptr<sim::SimFolder> folder_;
+};
+
+class VirtualDeviceNotifier : public DeviceNotifier {
+public:
+    explicit VirtualDeviceNotifier(std::filesystem::path folder);
+    ~VirtualDeviceNotifier() override;
+    void start(Callback callback) override;
+    void stop() override;
+
+private:
+    void watch();
+    // Compares the plugged set with the last one and reports the difference.
+    void rescan();
+
+    std::filesystem::path folder_;
+    Callback callback_;
+    std::map<std::string, std::string> plugged_;  // device name -> description text
+    std::atomic<bool> running_{false};
+    int wake_fd_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace hvx::platform

@@ -1,0 +1,115 @@
+#include "simulator/device_description.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace hvx::sim {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string DeviceDescription::to_text() const {
+    std::ostringstream out;
+    out << "# virtual device\n"
+        << "kind=" << kind << "\n"
+        << "letter=" << letter << "\n"
+        << "drive_type=" << drive_type << "\n"
+        << "vendor=" << vendor << "\n"
+        << "product=" << product << "\n"
+        << "revision=" << revision << "\n"
+        << "vendor_padding=" << vendor_padding << "\n";
+    for (const auto& [k, v] : extra)
+        out << k << "=" << v << "\n";
+    return out.str();
+}
+
+std::optional<ParseError> parse_description(const std::string& text, DeviceDescription& out) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        auto eq = t.find('=');
+        if (eq == std::string::npos)
+            return ParseError{number, "expected key=value"};
+        std::string key = trim(t.substr(0, eq));
+        std::string value = t.substr(eq + 1);  // values keep their blanks (INQUIRY text)
+        if (key == "kind") {
+            if (value != "recorder" && value != "disk")
+                return ParseError{number, "kind must be recorder or disk"};
+            out.kind = value;
+        } else if (key == "letter") {
+            if (value.size() != 1 || value[0] < 'A' || value[0] > 'Z')
+                return ParseError{number, "letter must be one of A to Z"};
+            out.letter = value[0];
+        } else if (key == "drive_type") {
+            if (value != "removable" && value != "fixed" && value != "cdrom")
+                return ParseError{number, "drive_type must be removable, fixed or cdrom"};
+            out.drive_type = value;
+        } else if (key == "vendor") {
+            if (value.size() > 8)
+                return ParseError{number, "vendor is at most 8 characters"};
+            out.vendor = value;
+        } else if (key == "product") {
+            if (value.size() > 16)
+                return ParseError{number, "product is at most 16 characters"};
+            out.product = value;
+        } else if (key == "revision") {
+            if (value.size() > 4)
+                return ParseError{number, "revision is at most 4 characters"};
+            out.revision = value;
+        } else if (key == "vendor_padding") {
+            if (value != "zero" && value != "space")
+                return ParseError{number, "vendor_padding must be zero or space"};
+            out.vendor_padding = value;
+        } else if (key.empty()) {
+            return ParseError{number, "empty key"};
+        } else {
+            out.extra[key] = value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DeviceDescription> load_description(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    DeviceDescription d;
+    d.name = file.stem().string();
+    if (auto bad = parse_description(text.str(), d)) {
+        if (error)
+            *error = file.string() + ":" + std::to_string(bad->line) + ": " + bad->message;
+        return std::nullopt;
+    }
+    return d;
+}
+
+bool is_valid_device_name(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.')
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+}  // namespace hvx::sim

@@ -1,0 +1,45 @@
+#pragma once
+// The device side of a virtual USB mass-storage device: it receives command
+// blocks as a real device would and answers with status, data and sense.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace hvx::sim {
+
+struct ScsiReply {
+    std::uint8_t status = 0;              // 0 GOOD, 2 CHECK CONDITION
+    std::vector<std::uint8_t> data;       // data-in phase (device to host)
+    std::vector<std::uint8_t> sense;      // fixed-format sense data on CHECK CONDITION
+};
+
+struct MediumSize {
+    std::uint64_t sectors = 0;
+    std::uint32_t sector_bytes = 512;
+};
+
+class SimDevice {
+public:
+    virtual ~SimDevice() = default;
+    // data_out: bytes the host sends; data_in_length: room the host gave for an answer.
+    virtual ScsiReply execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                              std::size_t data_in_length) = 0;
+    // Empty when no medium is inserted.
+    virtual std::optional<MediumSize> medium() const = 0;
+    // Host folder holding the medium's files, when it is mounted.
+    virtual std::optional<std::filesystem::path> mounted_folder() const = 0;
+};
+
+// Fixed-format sense data (response code 0x70) for CHECK CONDITION answers.
+std::vector<std::uint8_t> fixed_sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+ScsiReply check_condition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+
+constexpr std::uint8_t kSenseIllegalRequest = 0x05;
+constexpr std::uint8_t kAscInvalidOpcode = 0x20;
+constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
+constexpr std::uint8_t kSenseNotReady = 0x02;
+constexpr std::uint8_t kAscMediumNotPresent = 0x3A;
+
+}  // namespace hvx::sim

@@ -1,0 +1,215 @@
+#include "simulator/sim_folder.h"
+
+#include "simulator/virtual_recorder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace hvx::sim {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes through a temporary file and a rename, so the bus never reads a half file.
+std::string write_atomically(const fs::path& target, const std::string& text) {
+    fs::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return "cannot write " + temp.string();
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return "cannot write " + target.string();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint64_t card_sectors(const DeviceDescription& description) {
+    std::uint64_t mb = 7680;
+    if (auto it = description.extra.find("card_mb"); it != description.extra.end()) {
+        try {
+            mb = std::stoull(it->second);
+        } catch (...) {
+        }
+    }
+    return mb * 2048;
+}
+
+SimFolder::SimFolder(fs::path root) : root_(std::move(root)) {}
+
+fs::path SimFolder::device_folder(const std::string& name) const { return root_ / (name + ".d"); }
+fs::path SimFolder::plugged_file(const std::string& name) const { return root_ / (name + ".dev"); }
+fs::path SimFolder::unplugged_file(const std::string& name) const { return device_folder(name) / kUnpluggedFile; }
+
+std::string SimFolder::check_exists(const std::string& name) const {
+    if (!is_valid_device_name(name))
+        return "invalid device name '" + name + "' (use letters, digits, '-', '_' and '.')";
+    std::error_code ec;
+    if (!fs::is_directory(device_folder(name), ec))
+        return "no device named '" + name + "' in " + root_.string();
+    return {};
+}
+
+std::string SimFolder::create(const std::string& name, CreateOptions options) {
+    if (!is_valid_device_name(name))
+        return "invalid device name '" + name + "' (use letters, digits, '-', '_' and '.')";
+    std::error_code ec;
+    fs::create_directories(root_, ec);
+    if (!fs::is_directory(root_, ec))
+        return "cannot create folder " + root_.string();
+    if (fs::exists(device_folder(name), ec))
+        return "a device named '" + name + "' already exists";
+
+    std::set<char> used;
+    for (const auto& entry : list())
+        used.insert(entry.description.letter);
+    auto& d = options.description;
+    if (options.letter_given) {
+        if (used.count(d.letter))
+            return std::string("letter ") + d.letter + " is already taken by another device";
+    } else {
+        d.letter = 0;
+        for (char l = 'D'; l <= 'Z'; ++l)
+            if (!used.count(l)) {
+                d.letter = l;
+                break;
+            }
+        if (!d.letter)
+            return "no free drive letter";
+    }
+    d.name = name;
+
+    fs::create_directories(device_folder(name) / (options.card ? kCardFolder : kRemovedCardFolder), ec);
+    if (ec)
+        return "cannot create " + device_folder(name).string();
+    if (auto err = write_atomically(unplugged_file(name), d.to_text()); !err.empty())
+        return err;
+    return options.plugged ? plug(name) : std::string{};
+}
+
+std::string SimFolder::plug(const std::string& name) {
+    if (auto err = check_exists(name); !err.empty())
+        return err;
+    std::error_code ec;
+    if (fs::exists(plugged_file(name), ec))
+        return "'" + name + "' is already plugged in";
+    fs::rename(unplugged_file(name), plugged_file(name), ec);
+    return ec ? "cannot plug '" + name + "': " + ec.message() : std::string{};
+}
+
+std::string SimFolder::unplug(const std::string& name) {
+    if (auto err = check_exists(name); !err.empty())
+        return err;
+    std::error_code ec;
+    if (!fs::exists(plugged_file(name), ec))
+        return "'" + name + "' is not plugged in";
+    fs::rename(plugged_file(name), unplugged_file(name), ec);
+    return ec ? "cannot unplug '" + name + "': " + ec.message() : std::string{};
+}
+
+std::string SimFolder::insert_card(const std::string& name) {
+    if (auto err = check_exists(name); !err.empty())
+        return err;
+    std::error_code ec;
+    auto folder = device_folder(name);
+    if (fs::exists(folder / kCardFolder, ec))
+        return "'" + name + "' already has a card";
+    if (fs::exists(folder / kRemovedCardFolder, ec))
+        fs::rename(folder / kRemovedCardFolder, folder / kCardFolder, ec);
+    else
+        fs::create_directory(folder / kCardFolder, ec);
+    return ec ? "cannot insert the card: " + ec.message() : std::string{};
+}
+
+std::string SimFolder::remove_card(const std::string& name) {
+    if (auto err = check_exists(name); !err.empty())
+        return err;
+    std::error_code ec;
+    auto folder = device_folder(name);
+    if (!fs::exists(folder / kCardFolder, ec))
+        return "'" + name + "' has no card";
+    fs::remove_all(folder / kRemovedCardFolder, ec);
+    fs::rename(folder / kCardFolder, folder / kRemovedCardFolder, ec);
+    return ec ? "cannot remove the card: " + ec.message() : std::string{};
+}
+
+std::string SimFolder::destroy(const std::string& name) {
+    if (auto err = check_exists(name); !err.empty())
+        return err;
+    std::error_code ec;
+    fs::remove(plugged_file(name), ec);
+    fs::remove_all(device_folder(name), ec);
+    return ec ? "cannot remove '" + name + "': " + ec.message() : std::string{};
+}
+
+std::optional<DeviceEntry> SimFolder::find(const std::string& name, std::string* error) const {
+    if (auto err = check_exists(name); !err.empty()) {
+        if (error)
+            *error = err;
+        return std::nullopt;
+    }
+    std::error_code ec;
+    DeviceEntry entry;
+    entry.plugged = fs::exists(plugged_file(name), ec);
+    auto d = load_description(entry.plugged ? plugged_file(name) : unplugged_file(name), error);
+    if (!d)
+        return std::nullopt;
+    entry.description = *d;
+    entry.description.name = name;
+    return entry;
+}
+
+std::vector<DeviceEntry> SimFolder::list(std::vector<std::string>* errors) const {
+    std::vector<DeviceEntry> entries;
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec))
+        return entries;
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(root_, ec)) {
+        auto file = item.path().filename().string();
+        if (item.is_directory(ec) && file.size() > 2 && file.ends_with(".d"))
+            names.push_back(file.substr(0, file.size() - 2));
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        std::string err;
+        if (auto entry = find(name, &err))
+            entries.push_back(*entry);
+        else if (errors)
+            errors->push_back(err);
+    }
+    return entries;
+}
+
+std::vector<DeviceDescription> SimFolder::plugged(std::vector<std::string>* errors) const {
+    std::vector<DeviceDescription> devices;
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec))
+        return devices;
+    for (const auto& item : fs::directory_iterator(root_, ec)) {
+        if (item.path().extension() != ".dev" || !item.is_regular_file(ec))
+            continue;
+        std::string err;
+        if (auto d = load_description(item.path(), &err))
+            devices.push_back(*d);
+        else if (errors)
+            errors->push_back(err);
+    }
+    std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return devices;
+}
+
+std::unique_ptr<SimDevice> SimFolder::open_device(const DeviceDescription& description) const {
+    return std::make_unique<VirtualRecorder>(description, device_folder(description.name));
+}
+
+}  // namespace hvx::sim

@@ -1,0 +1,63 @@
+#pragma once
+// A virtual-device folder: "<name>.dev" files are the plugged devices; each
+// device keeps its backing files in "<name>.d/" (its description while it is
+// unplugged, its state, and its card folder).
+
+#include "simulator/device_description.h"
+#include "simulator/sim_device.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hvx::sim {
+
+inline constexpr const char* kCardFolder = "card";
+inline constexpr const char* kRemovedCardFolder = "card.removed";
+inline constexpr const char* kUnpluggedFile = "unplugged.dev";
+
+// Card size in 512-byte sectors, from the description's "card_mb" (default 7680).
+std::uint64_t card_sectors(const DeviceDescription& description);
+
+struct DeviceEntry {
+    DeviceDescription description;
+    bool plugged = false;
+};
+
+class SimFolder {
+public:
+    explicit SimFolder(std::filesystem::path root);
+    const std::filesystem::path& root() const { return root_; }
+
+    struct CreateOptions {
+        DeviceDescription description;  // name is taken from the argument
+        bool letter_given = false;      // otherwise the first free letter from D
+        bool card = true;
+        bool plugged = true;
+    };
+    // Each operation returns an empty string on success, else the reason.
+    std::string create(const std::string& name, CreateOptions options);
+    std::string plug(const std::string& name);
+    std::string unplug(const std::string& name);
+    std::string insert_card(const std::string& name);
+    std::string remove_card(const std::string& name);
+    std::string destroy(const std::string& name);
+
+    std::vector<DeviceEntry> list(std::vector<std::string>* errors = nullptr) const;
+    std::optional<DeviceEntry> find(const std::string& name, std::string* error = nullptr) const;
+    // Descriptions of the plugged devices; unreadable files are reported and skipped.
+    std::vector<DeviceDescription> plugged(std::vector<std::string>* errors = nullptr) const;
+
+    std::filesystem::path device_folder(const std::string& name) const;
+    std::filesystem::path plugged_file(const std::string& name) const;
+    std::filesystem::path unplugged_file(const std::string& name) const;
+
+    std::unique_ptr<SimDevice> open_device(const DeviceDescription& description) const;
+
+private:
+    std::string check_exists(const std::string& name) const;
+    std::filesystem::path root_;
+};
+
+}  // namespace hvx::sim
