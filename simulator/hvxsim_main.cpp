@@ -3,6 +3,7 @@
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_recorder.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -82,14 +83,17 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
                             : flag == "--vendor" ? "vendor" : flag == "--product" ? "product"
                             : flag == "--revision" ? "revision" : flag == "--pad" ? "vendor_padding"
                             : flag == "--model" ? "model" : "card_mb";
-            if (key == "letter" && v->size() == 1)
+            std::string given = *v;
+            if (key == "letter" && given.size() == 1) {
+                given[0] = char(std::toupper(static_cast<unsigned char>(given[0])));
                 options.letter_given = true;
+            }
             if (key == "card_mb" && v->find_first_not_of("0123456789") != std::string::npos)
                 return usage_error("--card-mb needs a whole number");
             if (key == "model" && (v->empty() || v->size() > 31))
                 return usage_error("--model needs 1 to 31 characters");
             // Route every value through the description parser so the rules live in one place.
-            if (auto bad = hvx::sim::parse_description(key + "=" + *v, d))
+            if (auto bad = hvx::sim::parse_description(key + "=" + given, d))
                 return usage_error(flag + ": " + bad->message);
         } else {
             return usage_error("unknown option '" + flag + "'");

@@ -1,0 +1,91 @@
+#include "setup_tool/app/wxMainFrame.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <wx/wx.h>
+
+namespace hvx::setup {
+
+wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* locale, int settings_mode,
+                         platform::Platform& platform)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, size,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
+      platform_(platform),
+      locale_(locale),
+      settings_mode_(settings_mode) {
+    bridge_ = std::make_unique<app_module_bridge>(model_, [this](std::uint32_t type, const payload& data) {
+        CallAfter([this, type, data] { react(type, data); });
+    });
+    recorder_ = std::make_unique<dvr_interface>(platform_.drives());
+
+    auto* panel = new wxPanel(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    status_ = new wxStaticText(panel, wxID_ANY, _("DVR Disconnected"));
+    sizer->Add(status_, 0, wxALL, 20);
+    panel->SetSizer(sizer);
+    Centre(wxBOTH);
+
+    // Wiring: the bridge talks to the recorder module only; the recorder module
+    // talks to both, itself included.
+    bridge_->attach(recorder_.get());
+    recorder_->attach(bridge_.get());
+    recorder_->attach(recorder_.get());
+    bridge_->start_worker();
+    recorder_->start_worker();
+    if (const char* trace = std::getenv("HVX_TRACE"); trace && *trace && *trace != '0') {
+        trace_ = std::make_unique<message_log>(&std::cerr, "message ");
+        recorder_->attach(trace_.get());
+        bridge_->attach(trace_.get());
+        trace_->start_worker();
+    }
+
+    platform_.device_notifier().start([this](platform::DeviceChange change) {
+        CallAfter([this, change] { on_device_change(change); });
+    });
+    recorder_->scan();
+}
+
+wxMainFrame::~wxMainFrame() {
+    Hide();
+    platform_.device_notifier().stop();
+    recorder_->detach(recorder_.get());
+    recorder_->detach(bridge_.get());
+    bridge_->detach(recorder_.get());
+    if (trace_) {
+        recorder_->detach(trace_.get());
+        bridge_->detach(trace_.get());
+        trace_.reset();
+    }
+    recorder_.reset();
+    bridge_.reset();
+}
+
+void wxMainFrame::on_device_change(platform::DeviceChange change) {
+    if (change == platform::DeviceChange::Arrival)
+        recorder_->scan();
+    else
+        recorder_->check_known_drives();
+}
+
+void wxMainFrame::react(std::uint32_t type, const payload& data) {
+    switch (type) {
+    case MSG_RECORDER_GONE:
+    case MSG_RECORDER_NO_CARD:
+        set_status(_("DVR Disconnected"));
+        break;
+    case MSG_DEVICE_STATE:
+        set_status(_("DVR Connected"));
+        break;
+    default:
+        break;
+    }
+}
+
+void wxMainFrame::set_status(const wxString& text) {
+    status_->SetLabel(text);
+    status_->GetParent()->Layout();
+}
+
+wxString wxMainFrame::status_text() const { return status_->GetLabel(); }
+
+}  // namespace hvx::setup

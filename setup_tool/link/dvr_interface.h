@@ -1,0 +1,40 @@
+#pragma once
+// The recorder module: finds recorder drives, picks the one to serve, checks
+// its card, and (on its worker thread) talks to it.
+
+#include "platform/drive_view.h"
+#include "setup_tool/link/drive_registry.h"
+#include "setup_tool/link/observer.h"
+
+namespace hvx::setup {
+
+class dvr_interface : public module {
+public:
+    explicit dvr_interface(platform::DriveView& drives);
+    ~dvr_interface() override;
+
+    // User-interface thread: one drive-arrived message per unregistered letter D-Z.
+    void scan();
+    // User-interface thread: one drive-may-have-left message per registered letter.
+    void check_known_drives();
+
+    bool is_recorder(char letter);
+    bool has_card(char letter);
+    bool all_marker_files_present(char letter);
+
+    const drive_registry& registry() const { return registry_; }
+
+    void handle(const message& m) override;
+
+protected:
+    virtual void on_drive_arrived(char letter);
+    virtual void on_drive_may_have_left(char letter);
+    virtual void on_recorder_chosen(char letter);
+
+    platform::DriveView& drives_;
+
+private:
+    drive_registry registry_;
+};
+
+}  // namespace hvx::setup
