@@ -49,19 +49,22 @@ Thread::Thread(std::function<void()> body) : done_(std::make_shared<Event>(Event
 }
 
 Thread::~Thread() {
-    if (thread_.joinable())
+    if (!thread_.joinable())
+        return;
+    // A thread still running here was given up on: let it finish on its own.
+    if (done_->is_set())
         thread_.join();
+    else
+        thread_.detach();
 }
 
 bool Thread::wait_for(std::chrono::milliseconds timeout) {
     if (!thread_.joinable())
         return true;
-    if (done_->wait(timeout)) {
-        thread_.join();
-        return true;
-    }
-    thread_.detach();
-    return false;
+    if (!done_->wait(timeout))
+        return false;  // still joinable: a later wait can still collect it
+    thread_.join();
+    return true;
 }
 
 }  // namespace hvx::platform

@@ -30,8 +30,9 @@ private:
     std::condition_variable cv_;
 };
 
-// A thread that can be waited for with a timeout. A thread that does not end
-// in time is left running on its own (detached) rather than blocking.
+// A thread that can be waited for with a timeout. One still running when its
+// Thread object goes away is left to finish on its own (detached) rather than
+// blocking the owner.
 class Thread {
 public:
     Thread() = default;

@@ -45,7 +45,11 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
         if (eq == std::string::npos)
             return ParseError{number, "expected key=value"};
         std::string key = trim(t.substr(0, eq));
-        std::string value = t.substr(eq + 1);  // values keep their blanks (INQUIRY text)
+        // Values keep their blanks (INQUIRY text); only a CR line end goes.
+        std::string raw = line;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        std::string value = raw.substr(raw.find('=') + 1);
         if (key == "kind") {
             if (value != "recorder" && value != "disk")
                 return ParseError{number, "kind must be recorder or disk"};

@@ -6,8 +6,10 @@ observer::observer(void* handler_context, handler_function handler)
     : handler_context_(handler_context), handler_(handler) {}
 
 observer::~observer() {
-    wait_worker(std::chrono::seconds(10));
-    release_all();
+    if (!given_up_)
+        wait_worker(std::chrono::seconds(10));
+    if (!given_up_)
+        release_all();  // an overrunning worker may still be reading the queue
 }
 
 void observer::enqueue(message* m) {
@@ -47,7 +49,11 @@ void observer::start_worker() {
         thread_ = platform::Thread([this] { worker_loop(); });
 }
 
-bool observer::wait_worker(std::chrono::milliseconds timeout) { return thread_.wait_for(timeout); }
+bool observer::wait_worker(std::chrono::milliseconds timeout) {
+    bool ended = thread_.wait_for(timeout);
+    given_up_ = !ended;
+    return ended;
+}
 
 void observer::worker_loop() {
     bool stop_seen = false;
@@ -108,8 +114,8 @@ void module::shut_down(std::chrono::milliseconds timeout) {
     shut_down_ = true;
     attach(this);
     send_stop_and_clear();
-    wait_worker(timeout);
-    release_all();
+    if (wait_worker(timeout))
+        release_all();
 }
 
 }  // namespace hvx::setup

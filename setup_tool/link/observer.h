@@ -27,7 +27,8 @@ public:
     virtual void release_front();
 
     void start_worker();
-    // Waits for the worker to end; false when it did not end within the timeout.
+    // Waits for the worker to end; false when it did not end within the timeout,
+    // after which the observer no longer waits for it when destroyed.
     bool wait_worker(std::chrono::milliseconds timeout);
     // Releases every message still queued, unhandled.
     void release_all();
@@ -45,6 +46,7 @@ private:
     void* handler_context_;
     handler_function handler_;
     platform::Thread thread_;
+    bool given_up_ = false;  // the worker overran its shut-down wait
 };
 
 class subject {
