@@ -5,8 +5,6 @@
 #include <string>
 #include <wx/wx.h>
 
-class wxComboBox;
-
 namespace hvx::launcher {
 
 enum launcher_id : int { ID_OK_BUTTON = 1001, ID_CANCEL_BUTTON = 1002, ID_LANGUAGE_BOX = 1003 };
