@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace hvx::platform {
@@ -9,6 +10,14 @@ namespace {
 std::mutex g_mutex;
 std::unique_ptr<Platform> g_platform;
 }  // namespace
+
+std::int32_t Platform::time_zone_bias_minutes() {
+    // tzset() fills `timezone` with the standard offset in seconds west of UTC.
+    static std::mutex tz_lock;
+    std::lock_guard lock(tz_lock);
+    ::tzset();
+    return std::int32_t(::timezone / 60);
+}
 
 std::unique_ptr<Platform> make_platform_from_environment() {
     if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)

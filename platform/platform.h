@@ -7,6 +7,7 @@
 #include "platform/preference_store.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,9 +20,10 @@ public:
     virtual PreferenceStore& preferences() = 0;
     virtual DriveView& drives() = 0;
     virtual DeviceNotifier& device_notifier() = 0;
-    // Local time and the zone bias in minutes (UTC = local + bias), as the
-    // system clock reports them.
+    // The current time, and the standard time-zone bias in minutes
+    // (UTC = local time + bias; daylight saving never added).
     virtual std::chrono::system_clock::time_point now() { return std::chrono::system_clock::now(); }
+    virtual std::int32_t time_zone_bias_minutes();
 };
 
 // The process-wide backend, created on first use.

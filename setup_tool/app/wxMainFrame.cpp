@@ -1,5 +1,7 @@
 #include "setup_tool/app/wxMainFrame.h"
 
+#include "setup_tool/link/model_registry.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <wx/wx.h>
@@ -13,10 +15,11 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
       platform_(platform),
       locale_(locale),
       settings_mode_(settings_mode) {
-    bridge_ = std::make_unique<app_module_bridge>(model_, [this](std::uint32_t type, const payload& data) {
-        CallAfter([this, type, data] { react(type, data); });
-    });
-    recorder_ = std::make_unique<dvr_interface>(platform_.drives());
+    bridge_ = std::make_unique<app_module_bridge>(
+        platform_, model_,
+        [this](std::uint32_t type, const payload& data) { CallAfter([this, type, data] { react(type, data); }); },
+        [this](int index) { show_message_box(index); });
+    recorder_ = std::make_unique<dvr_interface>(platform_);
 
     auto* panel = new wxPanel(this, wxID_ANY);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -73,12 +76,33 @@ void wxMainFrame::react(std::uint32_t type, const payload& data) {
     case MSG_RECORDER_NO_CARD:
         set_status(_("DVR Disconnected"));
         break;
-    case MSG_DEVICE_STATE:
-        set_status(_("DVR Connected"));
+    case MSG_DEVICE_STATE: {
+        std::lock_guard guard(model_.lock);
+        wxString line = _("DVR Connected");
+        line << "\n" << _("Model ") << wxString(std::wstring(display_name(model_.model_type)))
+             << "\n" << _("Firmware Version ") << wxString(model_.firmware_version);
+        set_status(line);
         break;
+    }
     default:
         break;
     }
+}
+
+void wxMainFrame::show_message_box(int index) {
+    // The full set of prepared boxes arrives with the complete window.
+    static const char* const texts[] = {
+        "SD card is not present in DVR.\nPlease safely eject the DVR,\ninsert a SD card and then re-connect.",
+        "The option is saved.\nPlease restart the application\nfor changes take effect.",
+        "The custom date cannot be set before year 2010\nand beyond year 2026.",
+        "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.",
+        "Please choose one profile before sync settings.",
+    };
+    if (index < 0 || index >= int(std::size(texts)))
+        return;
+    wxMessageDialog box(this, wxGetTranslation(texts[index]), index == 1 ? _("Information") : _("Warning!!"),
+                        wxOK | (index == 1 ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+    box.ShowModal();
 }
 
 void wxMainFrame::set_status(const wxString& text) {

@@ -33,6 +33,7 @@ private:
     void react(std::uint32_t type, const payload& data);
     void on_device_change(platform::DeviceChange change);
     void set_status(const wxString& text);
+    void show_message_box(int index);
 
     platform::Platform& platform_;
     std::unique_ptr<wxLocale> locale_;

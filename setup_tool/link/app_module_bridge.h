@@ -1,37 +1,61 @@
 #pragma once
 // The module between the main window and the recorder module: it follows the
-// served recorder, keeps the recorder data model, and hands results to the
-// user-interface thread.
+// served recorder, keeps the recorder data model, starts every write, and
+// hands results to the user-interface thread.
 
+#include "platform/platform.h"
 #include "setup_tool/link/observer.h"
 #include "setup_tool/link/recorder_data_model.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace hvx::setup {
+
+// The main window's prepared message boxes the bridge may show.
+enum message_box_index : int {
+    BOX_NO_CARD = 0,
+    BOX_OPTION_SAVED = 1,
+    BOX_DATE_RANGE = 2,
+    BOX_RENAME_FAILED = 3,
+    BOX_CHOOSE_PROFILE = 4,
+};
 
 class app_module_bridge : public module {
 public:
     // Called on the bridge's worker; the receiver hands type and payload over to
     // the user-interface thread and applies them there in arrival order.
     using reaction_function = std::function<void(std::uint32_t type, const payload& data)>;
+    // Shows one of the main window's message boxes modally (user-interface thread).
+    using message_box_function = std::function<void(int index)>;
 
-    app_module_bridge(recorder_data_model& model, reaction_function reaction);
+    app_module_bridge(platform::Platform& platform, recorder_data_model& model, reaction_function reaction,
+                      message_box_function show_box);
     ~app_module_bridge() override;
 
     char current_drive() const { return current_drive_; }
 
     void handle(const message& m) override;
 
+    // User-interface thread. `time` in seconds since 1970 UTC; none means the
+    // PC's time at the moment of writing.
+    void set_clock(std::optional<std::int64_t> time);
+    void send_settings(const std::array<std::uint8_t, 48>& block);
+    // Renames entries of the recordings folder dated beyond the recorder's range.
+    void rename_pass();
+
 protected:
-    virtual void on_device_state(const payload& record);
+    void on_device_state(const payload& record);
     void pass_to_main_window(std::uint32_t type, const payload& data) { reaction_(type, data); }
 
-    recorder_data_model& model_;
-
 private:
+    platform::Platform& platform_;
+    recorder_data_model& model_;
     std::atomic<char> current_drive_{0};
     reaction_function reaction_;
+    message_box_function show_box_;
 };
 
 }  // namespace hvx::setup

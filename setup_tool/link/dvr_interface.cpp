@@ -1,7 +1,13 @@
 #include "setup_tool/link/dvr_interface.h"
 
+#include "setup_tool/link/device_state_record.h"
+#include "setup_tool/link/recorder_pages.h"
 #include "setup_tool/link/recorder_request.h"
 
+#include <chrono>
+
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace hvx::setup {
@@ -10,7 +16,7 @@ namespace {
 constexpr const char* kMarkerFiles[] = {"info.dat", "schedule.dat", "settings.dat", "time.dat"};
 }
 
-dvr_interface::dvr_interface(platform::DriveView& drives) : drives_(drives) {}
+dvr_interface::dvr_interface(platform::Platform& platform) : platform_(platform), drives_(platform.drives()) {}
 
 dvr_interface::~dvr_interface() { shut_down(); }
 
@@ -66,6 +72,30 @@ void dvr_interface::handle(const message& m) {
         if (letter)
             on_recorder_chosen(letter);
         break;
+    case MSG_READ_ALL_PAGES:
+        if (letter)
+            on_read_all_pages(letter);
+        break;
+    case MSG_READ_NEXT_SCHEDULE_CHUNK:
+        if (is_record(m.data))
+            on_read_next_chunk(m.data);
+        break;
+    case MSG_SET_CLOCK:
+        if (is_record(m.data))
+            on_set_clock(m.data);
+        break;
+    case MSG_WRITE_SETTINGS_BLOCK:
+        if (is_record(m.data))
+            on_write_page(m.data, PAGE_SETTINGS, record::settings, settings_block_size, true);
+        break;
+    case MSG_WRITE_SCHEDULE_CHUNK_THEN_READ:
+        if (is_record(m.data))
+            on_write_page(m.data, PAGE_SCHEDULE, record::chunk, chunk_page_size, true);
+        break;
+    case MSG_WRITE_SCHEDULE_CHUNK:
+        if (is_record(m.data))
+            on_write_page(m.data, PAGE_SCHEDULE, record::chunk, chunk_page_size, false);
+        break;
     default:
         break;
     }
@@ -95,6 +125,90 @@ void dvr_interface::on_recorder_chosen(char letter) {
     }
     notify(MSG_RECORDER_WITH_CARD, letter_payload(letter));
     notify(MSG_READ_ALL_PAGES, letter_payload(letter));
+}
+
+namespace {
+
+// Each page access opens its own volume; a failed read leaves the bytes zero.
+void read_into(platform::DriveView& drives, char letter, std::uint8_t page, std::uint8_t subpage, payload& rec,
+               std::size_t offset, std::size_t size) {
+    if (auto volume = drives.open_volume(letter))
+        read_recorder_page(*volume, page, subpage, std::span(rec).subspan(offset, size));
+}
+
+// The clock page's three little-endian fields spread over the record.
+void read_clock_into(platform::DriveView& drives, char letter, payload& rec) {
+    std::array<std::uint8_t, clock_page_size> page{};
+    auto volume = drives.open_volume(letter);
+    if (!volume || !read_recorder_page(*volume, PAGE_CLOCK, 0, page))
+        return;
+    payload view(page.begin(), page.end());
+    put_i64(rec, record::clock, std::int64_t(std::uint32_t(get_i32(view, 0))));
+    put_i32(rec, record::zone, get_i32(view, 4));
+    put_i32(rec, record::daylight, get_i32(view, 8));
+}
+
+}  // namespace
+
+void dvr_interface::on_read_all_pages(char letter) {
+    if (!has_card(letter)) {
+        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+        return;
+    }
+    payload rec = make_record(letter);
+    read_into(drives_, letter, PAGE_INFO, 0, rec, record::info, info_page_size);
+    read_clock_into(drives_, letter, rec);
+    read_into(drives_, letter, PAGE_SETTINGS, 0, rec, record::settings, settings_block_size);
+    read_into(drives_, letter, PAGE_SCHEDULE, 0, rec, record::chunk, chunk_page_size);
+    notify(MSG_DEVICE_STATE, std::move(rec));
+}
+
+void dvr_interface::on_read_next_chunk(const payload& request) {
+    char letter = char(request[record::letter]);
+    if (!has_card(letter)) {
+        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+        return;
+    }
+    payload rec = request;
+    std::uint8_t index = request[record::chunk_index];
+    read_clock_into(drives_, letter, rec);
+    // A chunk that cannot be read must not pass for the previous one.
+    std::fill_n(rec.begin() + record::chunk, chunk_page_size, 0);
+    read_into(drives_, letter, PAGE_SCHEDULE, index, rec, record::chunk, chunk_page_size);
+    rec[record::chunk_index] = index;
+    notify(MSG_DEVICE_STATE, std::move(rec));
+}
+
+void dvr_interface::on_set_clock(const payload& request) {
+    char letter = char(request[record::letter]);
+    if (!has_card(letter)) {
+        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+        return;
+    }
+    std::int64_t clock = get_i64(request, record::clock);
+    if (clock == 0)
+        clock = std::chrono::duration_cast<std::chrono::seconds>(platform_.now().time_since_epoch()).count();
+    payload page(clock_page_size, 0);
+    put_i32(page, 0, std::int32_t(std::uint32_t(clock)));
+    put_i32(page, 4, -60 * platform_.time_zone_bias_minutes());
+    put_i32(page, 8, 0);
+    if (auto volume = drives_.open_volume(letter))
+        write_recorder_page(*volume, PAGE_CLOCK, page);
+    notify(MSG_READ_ALL_PAGES, letter_payload(letter));
+}
+
+void dvr_interface::on_write_page(const payload& request, std::uint8_t page, std::size_t offset, std::size_t size,
+                                  bool reread) {
+    char letter = char(request[record::letter]);
+    if (!has_card(letter)) {
+        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+        return;
+    }
+    // A failed write shows up in the re-read that follows.
+    if (auto volume = drives_.open_volume(letter))
+        write_recorder_page(*volume, page, std::span(request).subspan(offset, size));
+    if (reread)
+        notify(MSG_READ_ALL_PAGES, letter_payload(letter));
 }
 
 }  // namespace hvx::setup

@@ -2,7 +2,7 @@
 // The recorder module: finds recorder drives, picks the one to serve, checks
 // its card, and (on its worker thread) talks to it.
 
-#include "platform/drive_view.h"
+#include "platform/platform.h"
 #include "setup_tool/link/drive_registry.h"
 #include "setup_tool/link/observer.h"
 
@@ -10,7 +10,7 @@ namespace hvx::setup {
 
 class dvr_interface : public module {
 public:
-    explicit dvr_interface(platform::DriveView& drives);
+    explicit dvr_interface(platform::Platform& platform);
     ~dvr_interface() override;
 
     // User-interface thread: one drive-arrived message per unregistered letter D-Z.
@@ -30,7 +30,13 @@ protected:
     virtual void on_drive_arrived(char letter);
     virtual void on_drive_may_have_left(char letter);
     virtual void on_recorder_chosen(char letter);
+    void on_read_all_pages(char letter);
+    void on_read_next_chunk(const payload& record);
+    void on_set_clock(const payload& record);
+    // Writes a page from the record; `reread` asks for a fresh read afterwards.
+    void on_write_page(const payload& record, std::uint8_t page, std::size_t offset, std::size_t size, bool reread);
 
+    platform::Platform& platform_;
     platform::DriveView& drives_;
 
 private:

@@ -11,6 +11,7 @@ void recorder_data_model::reset() {
     daylight_flag = 0;
     clock = 0;
     settings_block.fill(0xFF);
+    schedule.reset();
 }
 
 }  // namespace hvx::setup

@@ -23,7 +23,7 @@ public:
 
 class DriveDetection : public ::testing::Test {
 protected:
-    DriveDetection() : bus(folder.path()), drives(folder.path()), recorder(drives) { recorder.attach(&out); }
+    DriveDetection() : bus(folder.path()), recorder(*platform_) { recorder.attach(&out); }
     ~DriveDetection() override { recorder.detach(&out); }
 
     void add(const std::string& name, char letter, bool card = true, const std::string& vendor = "HVX",
@@ -44,7 +44,7 @@ protected:
 
     testing::temp_folder folder;
     sim::SimFolder bus;
-    platform::VirtualDriveView drives;
+    std::unique_ptr<platform::Platform> platform_ = platform::make_virtual_platform(folder.path().string());
     dvr_interface recorder;
     capture out;
 };
