@@ -1,0 +1,165 @@
+#include "updater/app/kv_application.h"
+
+#include "platform/updater_services.h"
+#include "updater/app/kv_autoplay.h"
+#include "updater/app/kv_cmd_line.h"
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_logger.h"
+#include "updater/app/kv_resource.h"
+#include "updater/app/kv_updater.h"
+#include "updater/app/kv_window_closer.h"
+
+namespace hvx::updater {
+
+namespace {
+constexpr int kOsUnsupported = 10;
+constexpr int kOsWindows2000 = 2;
+}  // namespace
+
+bool IsCheckedOsClass(int osClass) {
+    switch (osClass) {
+    case 2: case 3: case 4: case 7: case 8: case 9: return true;
+    default: return false;
+    }
+}
+
+CKvUpdaterApplication::CKvUpdaterApplication(UpdaterUi& ui, platform::UpdaterServices& services,
+                                             const ResourceModule& module)
+    : ui_(ui), services_(services), module_(module) {}
+
+CKvUpdaterApplication::~CKvUpdaterApplication() {
+    updater_.reset();
+    logger_.reset();
+    cmdLine_.reset();
+    resource_.reset();
+    config_.reset();
+    if (removalNoticeCloser_)
+        removalNoticeCloser_->Stop(std::chrono::milliseconds(10000));
+    removalNoticeCloser_.reset();
+    autoplay_.reset();
+    instanceLock_.reset();
+}
+
+int CKvUpdaterApplication::Run(const std::string& commandLine) {
+    if (int result = StartUp(commandLine); result != 0)
+        return result;
+    return updateResult_;
+}
+
+int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
+    osClass_ = services_.os_class();
+
+    config_ = std::make_unique<CKvConfigInfo>();
+    updater_ = std::make_unique<CKvUpdater>(config_.get());
+    userLanguage_ = services_.user_default_language();
+    resource_ = std::make_unique<CKvResource>(config_.get(), userLanguage_, module_,
+                                              [this](int error) { return services_.os_error_text(error); });
+    updater_->SetLanguage(userLanguage_);
+
+    // The switches are not read yet, so this box is always shown.
+    if (osClass_ == kOsUnsupported) {
+        ReportError(-27);
+        return -27;
+    }
+
+    if (int err = config_->Load(resource_.get()); err != 0) {
+        ReportError(err);
+        return err;
+    }
+    updater_->AttachResource(resource_.get());
+
+    cmdLine_ = std::make_unique<CKvCmdLineProcessor>(config_.get(), commandLine);
+    updater_->AttachCmdLine(cmdLine_.get());
+    if (int err = cmdLine_->GetLastError(); err != 0) {
+        ReportError(err);
+        return err;
+    }
+    logger_ = std::make_unique<CKvLogger>(cmdLine_->LogFileName(), cmdLine_->LogEnabled() != 0);
+    updater_->AttachLogger(logger_.get());
+
+    updater_->Log(resource_->GetTitle() + ", Version: " + resource_->GetVersionString());
+    updater_->Log(config_->DumpDriveTable());
+    for (const std::string& problem : config_->DriveTableProblems())
+        updater_->Log("Drive table entry " + problem);
+
+    if (cmdLine_->Help()) {
+        ui_.ShowMessage(kMessageInformation, cmdLine_->UsageText(*resource_), std::string());
+        return 0;
+    }
+    if (cmdLine_->LogInEnglish() && userLanguage_ != kLangEnglish)
+        resource_->SetSelectedLanguage(kLangEnglish);
+
+    if (IsCheckedOsClass(osClass_) && !services_.is_user_admin()) {
+        ReportError(-58);
+        return -58;
+    }
+
+    if (int err = CheckSingleInstance(); err == -64) {
+        if (BringOtherInstanceToFront())
+            return 0;
+        ReportError(-52);
+        return -52;
+    } else if (err != 0) {
+        ReportError(err);
+        return err;
+    }
+
+    if (osClass_ == kOsWindows2000)
+        if (auto title = services_.unsafe_removal_notice_title())
+            removalNoticeCloser_ = std::make_unique<CKvWindowCloser>(services_, *title);
+
+    // Only runs that reach this point touch the desktop's autoplay setting.
+    if (IsCheckedOsClass(osClass_)) {
+        autoplay_ = std::make_unique<CQueryCancelAutoplay>(services_);
+        autoplay_->Register();
+    }
+
+    layout_ = config_->DialogLayout();
+    if (cmdLine_->Minimal())
+        layout_ = 1;
+    if (cmdLine_->Standard())
+        layout_ = 2;
+    if (cmdLine_->Advanced())
+        layout_ = 3;
+
+    if (!ui_.RunMainDialog(*this, layout_))
+        updater_->Log("No main dialog in this build: nothing to show.");
+    return 0;
+}
+
+void CKvUpdaterApplication::ReportError(int code, bool quiet) {
+    std::string text, details;
+    resource_->BuildErrorText(code, text, details, false);
+    bool silent = cmdLine_ && cmdLine_->Silent();
+    if (!quiet && !silent && code != 0 && code != -54 && code != -43 && code != -26)
+        ui_.ShowMessage(code == -53 ? kMessageInformation : kMessageError, text, details);
+    resource_->BuildErrorText(code, text, details, true);
+    if (updater_)
+        updater_->Log(details.empty() ? text : text + "\n" + details);
+}
+
+std::string CKvUpdaterApplication::InstanceName() const {
+    std::string vendor, product;
+    config_->DeviceVendorText(vendor);
+    config_->DeviceProductText(product);
+    return std::string(CKvConfigInfo::ProgramFileName()) + vendor + product;
+}
+
+int CKvUpdaterApplication::CheckSingleInstance() {
+    int osError = 0;
+    switch (services_.acquire_instance(InstanceName(), instanceLock_, osError)) {
+    case platform::InstanceResult::First:
+        instanceLock_->set_raise_handler([this] { return ui_.RaiseMainWindow(); });
+        return 0;
+    case platform::InstanceResult::AlreadyRunning:
+        return -64;
+    case platform::InstanceResult::Failed:
+        break;
+    }
+    updater_->Error().Set(-51, osError);
+    return -51;
+}
+
+bool CKvUpdaterApplication::BringOtherInstanceToFront() { return services_.ask_instance_to_front(InstanceName()); }
+
+}  // namespace hvx::updater

@@ -1,0 +1,104 @@
+#pragma once
+// The updater application without its windows: start-up (configuration,
+// command line, log, operating-system and administrator checks, single
+// instance, pop-up closer, autoplay rejection, dialog layout), the error
+// report and the exit code. The window layer supplies an UpdaterUi.
+
+#include "updater/app/kv_resource_module.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hvx::platform {
+class InstanceLock;
+class UpdaterServices;
+}  // namespace hvx::platform
+
+namespace hvx::updater {
+
+class CKvConfigInfo;
+class CKvUpdater;
+class CKvResource;
+class CKvCmdLineProcessor;
+class CKvLogger;
+class CKvWindowCloser;
+class CQueryCancelAutoplay;
+class CKvUpdaterApplication;
+
+// Message types of ShowMessage.
+enum MessageType { kMessageError = 0, kMessageInformation = 2, kMessageWarning = 3, kMessageQuestion = 4 };
+
+class UpdaterUi {
+public:
+    virtual ~UpdaterUi() = default;
+    // Shows a message box; returns the pressed button's id (1, 6 or 7).
+    virtual int ShowMessage(int type, const std::string& text, const std::string& details) = 0;
+    // Creates and runs the main dialog of `layout` (1 minimal, 2 standard,
+    // 3 advanced) until it closes; false when there is none to show.
+    virtual bool RunMainDialog(CKvUpdaterApplication& app, int layout) { return false; }
+    // Called on a service thread when a later instance asks this one to come
+    // to the front; true when a window will be raised.
+    virtual bool RaiseMainWindow() { return false; }
+};
+
+class CKvUpdaterApplication {
+public:
+    CKvUpdaterApplication(UpdaterUi& ui, platform::UpdaterServices& services,
+                          const ResourceModule& module = ResourceModule::Program());
+    ~CKvUpdaterApplication();
+    CKvUpdaterApplication(const CKvUpdaterApplication&) = delete;
+    CKvUpdaterApplication& operator=(const CKvUpdaterApplication&) = delete;
+
+    // Runs start-up and the main dialog for `commandLine` (the arguments,
+    // without the program name); returns the exit code: 0, or the negative
+    // code of the error that ended start-up or of the failed update.
+    int Run(const std::string& commandLine);
+
+    // Shows (unless quiet or silent) and logs the error report of `code`.
+    void ReportError(int code, bool quiet = false);
+    // 0, -64 (another instance holds the lock) or -51.
+    int CheckSingleInstance();
+    bool BringOtherInstanceToFront();
+    // The name of the single-instance lock: program, vendor and product text.
+    std::string InstanceName() const;
+
+    // Stored by the START action before it reports a result.
+    void SetUpdateResult(int result) { updateResult_ = result; }
+    int DialogLayout() const { return layout_; }
+    int OsClass() const { return osClass_; }
+
+    CKvConfigInfo* Config() const { return config_.get(); }
+    CKvUpdater* Updater() const { return updater_.get(); }
+    CKvResource* Resource() const { return resource_.get(); }
+    CKvCmdLineProcessor* CmdLine() const { return cmdLine_.get(); }
+    CKvLogger* Logger() const { return logger_.get(); }
+    CQueryCancelAutoplay* Autoplay() const { return autoplay_.get(); }
+    CKvWindowCloser* RemovalNoticeCloser() const { return removalNoticeCloser_.get(); }
+
+private:
+    int StartUp(const std::string& commandLine);
+
+    UpdaterUi& ui_;
+    platform::UpdaterServices& services_;
+    const ResourceModule& module_;
+    int osClass_ = 0;
+    std::unique_ptr<CKvConfigInfo> config_;
+    std::unique_ptr<CKvUpdater> updater_;
+    std::uint16_t userLanguage_ = 0x0409;
+    std::unique_ptr<CKvResource> resource_;
+    std::unique_ptr<CKvCmdLineProcessor> cmdLine_;
+    std::unique_ptr<CKvLogger> logger_;
+    int layout_ = 0;
+    std::unique_ptr<CQueryCancelAutoplay> autoplay_;
+    std::unique_ptr<CKvWindowCloser> removalNoticeCloser_;
+    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    int updateResult_ = 0;
+};
+
+// The operating-system classes on which the administrator check, the
+// autoplay rejection and the device features apply.
+bool IsCheckedOsClass(int osClass);
+
+}  // namespace hvx::updater

@@ -1,0 +1,192 @@
+#include "updater/app/kv_cmd_line.h"
+
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_resource.h"
+#include "updater/app/kv_text.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace hvx::updater {
+
+namespace {
+
+std::atomic<std::uint16_t> g_forcedRomRevision{0};
+
+const char* const kSwitchNames[] = {"log",    "autostart",  "autoquit", "autoall", "default", "format",
+                                    "?",      "english",    "fat16",    "recover2dd", "std",  "adv",
+                                    "min",    "lang",       "silent",   "erasemedia", "romid"};
+
+struct Token {
+    std::string raw;
+    std::string low;
+    bool argument = false;
+};
+
+std::vector<Token> tokenize(const std::string& text) {
+    std::vector<Token> tokens;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = text.find_first_not_of(" \t\r\n", pos);
+        if (start == std::string::npos)
+            break;
+        std::size_t end = text.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        Token t;
+        t.raw = text.substr(start, end - start);
+        t.low = t.raw;
+        for (char& c : t.low)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        tokens.push_back(std::move(t));
+        pos = end;
+    }
+    return tokens;
+}
+
+bool contains_switch(const std::string& token, const std::string& name) {
+    return token.find("/" + name) != std::string::npos || token.find("-" + name) != std::string::npos;
+}
+
+bool ends_with_switch(const std::string& token, const std::string& name) {
+    for (const char* prefix : {"/", "-"}) {
+        std::string s = prefix + name;
+        if (token.size() >= s.size() && token.compare(token.size() - s.size(), s.size(), s) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A token that is nothing but a switch cannot be another switch's argument.
+bool is_switch_token(const std::string& token) {
+    if (token.size() < 2 || (token[0] != '/' && token[0] != '-'))
+        return false;
+    for (const char* name : kSwitchNames)
+        if (token.compare(1, std::string::npos, name) == 0)
+            return true;
+    return false;
+}
+
+bool parse_hex(const std::string& text, unsigned& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (*end || errno == ERANGE || value > 0xFFFF)
+        return false;
+    out = static_cast<unsigned>(value);
+    return true;
+}
+
+}  // namespace
+
+std::uint16_t ForcedRomRevision() { return g_forcedRomRevision.load(); }
+void SetForcedRomRevision(std::uint16_t revision) { g_forcedRomRevision.store(revision); }
+
+CKvCmdLineProcessor::CKvCmdLineProcessor(CKvConfigInfo* config, const std::string& commandLine) : config_(config) {
+    if (config_) {
+        config_->AutostartDefault(autostart_);
+        config_->AutoquitDefault(autoquit_);
+    }
+    std::vector<Token> tokens = tokenize(commandLine);
+    bool english = false;
+    for (const Token& t : tokens)
+        english = english || t.low == "english";
+
+    // Arguments first, so that a path such as "/tmp/min/log.txt" after /log
+    // does not count as switches.
+    auto argument_after = [&](const char* name, bool skipEnglish) -> const Token* {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].argument || !ends_with_switch(tokens[i].low, name))
+                continue;
+            std::size_t next = i + 1;
+            if (skipEnglish && english && next < tokens.size() && tokens[next].low == "english")
+                ++next;
+            if (next >= tokens.size() || is_switch_token(tokens[next].low))
+                return nullptr;
+            tokens[next].argument = true;
+            return &tokens[next];
+        }
+        return nullptr;
+    };
+    const Token* logArgument = argument_after("log", true);
+    const Token* folderArgument = argument_after("recover2dd", false);
+    const Token* langArgument = argument_after("lang", false);
+    const Token* romArgument = argument_after("romid", false);
+
+    auto given = [&](const char* name) {
+        for (const Token& t : tokens)
+            if (!t.argument && contains_switch(t.low, name))
+                return true;
+        return false;
+    };
+
+    bool autoall = given("autoall");
+    // A configured default of autostart or autoquit stays when the switch is absent.
+    if (given("autostart") || autoall)
+        autostart_ = 1;
+    if (given("autoquit") || autoall)
+        autoquit_ = 1;
+    if (given("default") || autoall)
+        default_ = 1;
+    if (given("log")) {
+        logEnabled_ = 1;
+        logInEnglish_ = english ? 1 : 0;
+        if (logArgument)
+            logFileName_ = logArgument->raw;
+    }
+    help_ = given("?") ? 1 : 0;
+    format_ = given("format") ? 1 : 0;
+    fat16_ = given("fat16") ? 1 : 0;
+    if (given("recover2dd")) {
+        twoDataDrives_ = 1;
+        format_ = 1;
+        if (config_)
+            config_->SetTwoDataDrives(1);
+        if (folderArgument) {
+            secondDriveFolderGiven_ = 1;
+            if (config_)
+                config_->SetSecondDriveFolder(folderArgument->raw);
+        }
+    }
+    eraseMedia_ = given("erasemedia") ? 1 : 0;
+    standard_ = given("std") ? 1 : 0;
+    advanced_ = given("adv") ? 1 : 0;
+    minimal_ = given("min") ? 1 : 0;
+    if (standard_ + advanced_ + minimal_ > 1)
+        SetLastError(-3);
+
+    if (given("lang") && langArgument) {
+        std::size_t comma = langArgument->low.find(',');
+        unsigned primary = 0, sub = 0;
+        if (comma != std::string::npos && parse_hex(langArgument->low.substr(0, comma), primary) &&
+            parse_hex(langArgument->low.substr(comma + 1), sub))
+            forcedLanguage_ = static_cast<std::uint16_t>(((sub << 10) | (primary & 0x3FF)) & 0xFFFF);
+    }
+    if (given("silent")) {
+        silent_ = 1;
+        autostart_ = autoquit_ = default_ = 1;
+    }
+    if (given("romid") && romArgument) {
+        errno = 0;
+        char* end = nullptr;
+        unsigned long value = std::strtoul(romArgument->low.c_str(), &end, 10);
+        if (!*end && errno != ERANGE && value <= 0xFFFF)
+            SetForcedRomRevision(static_cast<std::uint16_t>(value));
+    }
+}
+
+std::string CKvCmdLineProcessor::UsageText(CKvResource& resource) const {
+    std::string format;
+    resource.LoadString(3205, format);
+    return FormatText(format, {CKvConfigInfo::ProgramFileName(), "autostart", "autoquit", "default", "autoall",
+                               "format", "erasemedia", "log", "log", "?", "lang", "autostart", "autoquit",
+                               "default", "autoall", "autostart", "autoquit", "default", "format", "erasemedia",
+                               "log", "log", "lang"});
+}
+
+}  // namespace hvx::updater

@@ -1,0 +1,14 @@
+#pragma once
+// The two code-to-text maps: program error codes (0 to -60) and the device's
+// 16-bit sense codes, each to a string id of the string table.
+
+#include <optional>
+
+namespace hvx::updater {
+
+// The string id of a program error code, when the code is in the map.
+std::optional<int> ProgramErrorStringId(int code);
+// The string id of a device sense code, when the code is in the map.
+std::optional<int> SenseStringId(int code);
+
+}  // namespace hvx::updater

@@ -1,0 +1,64 @@
+#pragma once
+// One firmware file of the drive table: found on disk (files first) or bound
+// into the program, its kind recognised from its header and its product and
+// component versions read.
+
+#include "updater/app/kv_array.h"
+#include "updater/app/kv_base.h"
+#include "updater/app/kv_version_info.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace hvx::updater {
+
+class CKvUpdater;
+
+class CKvFwComponent : public CKvBase {
+public:
+    enum Kind { kKindText = 1, kKindShortHeader = 6, kKindFullHeader = 7 };
+    static constexpr std::size_t kHeaderSize = 96;
+
+    // Loads at once. GetLastError(): 0, -11 (neither file nor resource), -12
+    // (content that cannot be read, or a binary header cut short), -69 (the
+    // entry has no file name), or the drive table's error for the index.
+    CKvFwComponent(CKvUpdater* updater, std::uint8_t driveIndex, std::uint16_t language);
+
+    int ProductVersion(CKvVersionInfo& out) const;
+    int ComponentVersion(CKvVersionInfo& out) const;
+    bool FromResource() const { return fromResource_; }
+    const CKvByteArray& Data() const { return data_; }
+    std::size_t Size() const { return data_.GetCount(); }
+    int Kind() const { return kind_; }
+    int State() const { return state_; }
+    const std::string& FileName() const { return fileName_; }
+    std::uint8_t DriveIndex() const { return driveIndex_; }
+
+    // Copies `length` bytes from `offset`; bytes past the end read as 0xFF.
+    void ReadSpan(std::size_t offset, std::uint8_t* out, std::size_t length) const;
+
+    // The kind a header shows (bytes beyond `size` count as zero).
+    static int RecogniseKind(const std::uint8_t* header, std::size_t size);
+
+private:
+    int Load();
+    int ParseBinaryVersions(const std::vector<std::uint8_t>& content);
+    void ParseTextVersions(const std::vector<std::uint8_t>& content, char lineEnd);
+
+    CKvUpdater* updater_;
+    std::uint8_t driveIndex_;
+    CKvByteArray data_;
+    CKvVersionInfo productVersion_;
+    CKvVersionInfo componentVersion_;
+    int state_ = 3;
+    std::array<std::uint8_t, kHeaderSize> header_{};
+    int kind_ = kKindText;
+    bool fromFile_ = false;
+    std::string fileName_;
+    std::uint16_t language_;
+    bool loaded_ = false;
+    bool fromResource_ = false;
+};
+
+}  // namespace hvx::updater

@@ -1,0 +1,70 @@
+#include "updater/app/kv_logger.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace hvx::updater {
+
+CKvLogger::CKvLogger(const std::string& fileName, bool enabled) : fileName_(fileName) {
+    if (fileName_.empty())
+        fileName_ = kDefaultLogFileName;
+    if (!enabled) {
+        SetLastError(-11);
+        return;
+    }
+    // Lock before emptying, so that a second run cannot wipe a log in use.
+    int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastError(-11, errno);
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        SetLastError(-11, errno);
+        ::close(fd);
+        return;
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        SetLastError(-11, errno);
+        ::close(fd);
+    }
+}
+
+CKvLogger::~CKvLogger() {
+    if (file_) {
+        std::fflush(file_);
+        std::fclose(file_);
+    }
+}
+
+std::string CKvLogger::FormatLine(const std::tm& when, const std::string& text) {
+    char stamp[128];
+    if (std::strftime(stamp, sizeof stamp, "%c", &when) == 0)
+        stamp[0] = '\0';
+    std::string line = std::string(stamp) + ": " + text + "\n";
+    std::string out;
+    out.reserve(line.size() + 8);
+    for (char c : line) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+int CKvLogger::Log(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!file_)
+        return -11;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::string line = FormatLine(local, text);
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+    return 0;
+}
+
+}  // namespace hvx::updater

@@ -1,0 +1,47 @@
+#pragma once
+// The splash About box: the configured bitmap with the product, legal notice
+// and version lines below it. It closes itself after its time, or at the
+// first mouse click or key press; at most one exists at a time.
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <string>
+#include <vector>
+
+namespace hvx::updater {
+
+class ResourceModule;
+
+class CKvSplashWnd : public wxFrame {
+public:
+    static constexpr int kLineHeight = 16;
+
+    // 1 when a splash window was shown, 0 when one is already open or the
+    // bitmap cannot be loaded.
+    static int OpenSplash(int durationMs, const ResourceModule& module, unsigned bitmapId,
+                          const std::string& productText, const std::string& legalText,
+                          const std::string& versionText, wxWindow* parent);
+    // The splash window that is open, or null.
+    static CKvSplashWnd* Current();
+
+    ~CKvSplashWnd() override;
+    int BandHeight() const { return bandHeight_; }
+    const wxBitmap& Bitmap() const { return bitmap_; }
+
+private:
+    CKvSplashWnd(wxWindow* parent, const wxBitmap& bitmap, std::vector<wxString> lines, int durationMs);
+    void OnPaint(wxPaintEvent& event);
+    void Close();
+
+    wxBitmap bitmap_;
+    std::vector<wxString> lines_;
+    wxFont font_;
+    int bandHeight_;
+    wxSize largestExtent_;
+    wxTimer timer_;
+    bool closing_ = false;
+};
+
+}  // namespace hvx::updater

@@ -1,0 +1,28 @@
+#pragma once
+// The window side of the updater application: message boxes through
+// ShowMessage, and (later) the main dialog. ConsoleUpdaterUi serves runs
+// without a display, writing what a box would show to stderr.
+
+#include "updater/app/kv_application.h"
+
+#include <atomic>
+
+namespace hvx::updater {
+
+class WxUpdaterUi : public UpdaterUi {
+public:
+    void Attach(CKvUpdaterApplication* app) { app_ = app; }
+    int ShowMessage(int type, const std::string& text, const std::string& details) override;
+    bool RaiseMainWindow() override;
+
+private:
+    CKvUpdaterApplication* app_ = nullptr;
+};
+
+class ConsoleUpdaterUi : public UpdaterUi {
+public:
+    // Questions are answered "No", so nothing is done unasked.
+    int ShowMessage(int type, const std::string& text, const std::string& details) override;
+};
+
+}  // namespace hvx::updater

@@ -1,0 +1,306 @@
+// Compiles the updater's readable resource scripts into one C++ source file
+// (byte arrays and string tables) so that the program carries its resources
+// without a platform resource compiler.
+//
+// Usage: kv_rcgen <output.cpp> <function name> <script>...
+//
+// Script lines (blank lines and lines starting with '#' are ignored):
+//   type <NAME>                       resource type of the entries that follow
+//   language <id>                     language of the entries that follow
+//   <id|NAME> u8|u16|u32 <number>     little-endian number
+//   <id|NAME> text [width=N] [pad=N] "..."
+//                                     UTF-16LE text with terminator, blank padded
+//                                     to N characters, zero-filled to N bytes
+//   <id|NAME> file <path>             raw bytes of a file (relative to the script)
+//   strings <language id>             the lines that follow are string-table
+//   <id> "..."                        entries of that language
+// Texts are UTF-8 in double quotes with the escapes \n \r \t \" \\.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Resource {
+    std::string type;
+    std::uint32_t id = 0;
+    std::string name;
+    unsigned language = 0;
+    std::vector<unsigned char> bytes;
+};
+
+struct StringEntry {
+    unsigned language;
+    unsigned id;
+    std::string text;
+};
+
+class ParseError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string unquote(const std::string& line, std::size_t& pos) {
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos >= line.size() || line[pos] != '"')
+        throw ParseError("expected a quoted text");
+    std::string out;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++pos >= line.size())
+            break;
+        switch (line[pos]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        default: throw ParseError(std::string("unknown escape \\") + line[pos]);
+        }
+    }
+    throw ParseError("unterminated text");
+}
+
+std::u16string utf8_to_utf16(const std::string& text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp;
+        int extra;
+        if (c < 0x80) { cp = c; extra = 0; }
+        else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
+        else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
+        else throw ParseError("invalid UTF-8");
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                throw ParseError("invalid UTF-8");
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+unsigned long parse_number(const std::string& word) {
+    std::size_t used = 0;
+    unsigned long value = std::stoul(word, &used, 0);
+    if (used != word.size())
+        throw ParseError("bad number " + word);
+    return value;
+}
+
+void put_le(std::vector<unsigned char>& bytes, unsigned long value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+struct Script {
+    std::vector<Resource> resources;
+    std::vector<StringEntry> strings;
+};
+
+void parse_script(const std::filesystem::path& path, Script& script) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ParseError("cannot open " + path.string());
+    std::string type, line;
+    unsigned language = 0x7F;
+    bool in_strings = false;
+    unsigned string_language = 0;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        try {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::istringstream words(line);
+            std::string first;
+            if (!(words >> first) || first[0] == '#')
+                continue;
+            if (first == "type") {
+                words >> type;
+                in_strings = false;
+                continue;
+            }
+            if (first == "language") {
+                std::string value;
+                words >> value;
+                language = parse_number(value);
+                continue;
+            }
+            if (first == "strings") {
+                std::string value;
+                words >> value;
+                string_language = parse_number(value);
+                in_strings = true;
+                continue;
+            }
+            if (in_strings) {
+                std::size_t pos = line.find(first) + first.size();
+                script.strings.push_back({string_language, static_cast<unsigned>(parse_number(first)),
+                                          unquote(line, pos)});
+                continue;
+            }
+            if (type.empty())
+                throw ParseError("entry before any type line");
+            Resource r;
+            r.type = type;
+            r.language = language;
+            if (first.find_first_not_of("0123456789") == std::string::npos)
+                r.id = parse_number(first);
+            else
+                r.name = first;
+            std::string kind;
+            words >> kind;
+            if (kind == "u8" || kind == "u16" || kind == "u32") {
+                std::string value;
+                words >> value;
+                put_le(r.bytes, parse_number(value), kind == "u8" ? 1 : kind == "u16" ? 2 : 4);
+            } else if (kind == "text") {
+                std::size_t width = 0, pad = 0;
+                std::size_t pos = line.find("text") + 4;
+                for (;;) {
+                    while (pos < line.size() && line[pos] == ' ')
+                        ++pos;
+                    if (line.compare(pos, 6, "width=") == 0 || line.compare(pos, 4, "pad=") == 0) {
+                        std::size_t eq = line.find('=', pos), end = line.find(' ', eq);
+                        std::size_t value = parse_number(line.substr(eq + 1, end - eq - 1));
+                        (line[pos] == 'w' ? width : pad) = value;
+                        pos = end;
+                        continue;
+                    }
+                    break;
+                }
+                std::u16string text = utf8_to_utf16(unquote(line, pos));
+                if (text.size() < pad)
+                    text.append(pad - text.size(), u' ');
+                text += u'\0';
+                for (char16_t unit : text)
+                    put_le(r.bytes, unit, 2);
+                if (width) {
+                    if (r.bytes.size() > width)
+                        throw ParseError("text longer than its width");
+                    r.bytes.resize(width, 0);
+                }
+            } else if (kind == "file") {
+                std::string file;
+                words >> file;
+                std::ifstream data(path.parent_path() / file, std::ios::binary);
+                if (!data)
+                    throw ParseError("cannot open " + file);
+                r.bytes.assign(std::istreambuf_iterator<char>(data), {});
+            } else {
+                throw ParseError("unknown kind " + kind);
+            }
+            script.resources.push_back(std::move(r));
+        } catch (const std::exception& e) {
+            throw ParseError(path.string() + ":" + std::to_string(number) + ": " + e.what());
+        }
+    }
+}
+
+std::string c_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+            out += static_cast<char>(c);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\%03o", c);
+            out += buffer;
+        }
+    }
+    return out + "\"";
+}
+
+void check_unique(const Script& script) {
+    std::set<std::tuple<std::string, std::uint32_t, std::string, unsigned>> seen;
+    for (const auto& r : script.resources)
+        if (!seen.insert({r.type, r.id, r.name, r.language}).second)
+            throw ParseError("duplicate resource " + r.type + " " + (r.name.empty() ? std::to_string(r.id) : r.name));
+    std::set<std::pair<unsigned, unsigned>> ids;
+    for (const auto& s : script.strings)
+        if (!ids.insert({s.language, s.id}).second)
+            throw ParseError("duplicate string " + std::to_string(s.id));
+}
+
+std::string generate(const Script& script, const std::string& function) {
+    std::ostringstream out;
+    out << "// Generated by kv_rcgen from the resource scripts; do not edit.\n"
+        << "#include \"updater/app/kv_resource_table.h\"\n\nnamespace {\n\n";
+    for (std::size_t i = 0; i < script.resources.size(); ++i) {
+        const auto& bytes = script.resources[i].bytes;
+        out << "const unsigned char r" << i << "[" << (bytes.empty() ? 1 : bytes.size()) << "] = {";
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            out << (k % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(bytes[k]) << ",";
+        out << (bytes.empty() ? "0" : "") << "};\n";
+    }
+    out << "\nconst hvx::updater::ResourceEntry kEntries[] = {\n";
+    for (std::size_t i = 0; i < script.resources.size(); ++i) {
+        const auto& r = script.resources[i];
+        out << "    {" << c_string(r.type) << ", " << r.id << "u, " << (r.name.empty() ? "nullptr" : c_string(r.name))
+            << ", " << r.language << ", r" << i << ", " << r.bytes.size() << "},\n";
+    }
+    out << "    {nullptr, 0, nullptr, 0, nullptr, 0}};\n\nconst hvx::updater::StringEntry kStrings[] = {\n";
+    for (const auto& s : script.strings)
+        out << "    {" << s.language << ", " << s.id << ", " << c_string(s.text) << "},\n";
+    out << "    {0, 0, nullptr}};\n\n}  // namespace\n\n"
+        << "const hvx::updater::ResourceTable& " << function << "() {\n"
+        << "    static const hvx::updater::ResourceTable table{kEntries, " << script.resources.size() << ", kStrings, "
+        << script.strings.size() << "};\n    return table;\n}\n";
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::cerr << "usage: kv_rcgen <output.cpp> <function name> <script>...\n";
+        return 2;
+    }
+    try {
+        Script script;
+        for (int i = 3; i < argc; ++i)
+            parse_script(argv[i], script);
+        check_unique(script);
+        std::string text = generate(script, argv[2]);
+        std::string temp = std::string(argv[1]) + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary);
+            out << text;
+            if (!out)
+                throw ParseError("cannot write " + temp);
+        }
+        std::filesystem::rename(temp, argv[1]);
+    } catch (const std::exception& e) {
+        std::cerr << "kv_rcgen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
