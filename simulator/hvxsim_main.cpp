@@ -1,12 +1,16 @@
-// hvxsim: create, plug, unplug, list and show virtual devices in a folder.
+// hvxsim: create, plug, unplug, list, show and change virtual devices in a folder.
 
+#include "simulator/card_contents.h"
+#include "simulator/recorder_models.h"
+#include "simulator/recorder_report.h"
 #include "simulator/sim_folder.h"
+#include "simulator/value_text.h"
 #include "simulator/virtual_recorder.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,19 +24,32 @@ const char* kUsage =
     "FOLDER defaults to $HVX_SIM. Commands:\n"
     "  create NAME [options]   make a virtual device (plugged in unless --unplugged)\n"
     "      --kind recorder|disk      device kind (default recorder)\n"
-    "      --model ID                recorder model identifier (default R42)\n"
+    "      --model ID                model identifier, up to 15 bytes (default R42); known models:\n"
+    "                                R41 R42 HVX21 RVT71 KD-6530 R45 RWN22 KD-6710 HVX23\n"
+    "      --firmware TEXT           firmware version text, up to 15 bytes (default 1.0.0)\n"
+    "      --firmware-length N       report N (0-255) as the firmware length byte instead\n"
+    "      --clock TIME              recorder clock: seconds since 1970, \"now\", or a UTC date\n"
+    "                                \"YYYY-MM-DD HH:MM:SS\" (default 2024-01-01 00:00:00)\n"
+    "      --zone OFFSET             zone offset: seconds east of UTC or +HH:MM/-HH:MM (default 0)\n"
+    "      --daylight N              daylight flag (default 0)\n"
+    "      --markers                 put info.dat, schedule.dat, settings.dat, time.dat on the card\n"
+    "      --recordings              put an HVX folder with sample recordings on the card\n"
     "      --letter L                drive letter (default: first free from D)\n"
     "      --type removable|fixed|cdrom   drive type (default removable)\n"
     "      --vendor TEXT --product TEXT --revision TEXT   INQUIRY identity\n"
     "      --pad zero|space          padding of the vendor field (default zero)\n"
     "      --card-mb N               card size in MiB (default 7680)\n"
-    "      --no-card                 no card inserted\n"
+    "      --no-card                 card taken out (its files are kept for insert-card)\n"
     "      --unplugged               create without plugging in\n"
+    "  set NAME KEY=VALUE...       change a recorder's state; keys as in its state file:\n"
+    "                                model firmware firmware_length clock zone_offset daylight\n"
+    "                                schedule_chunks settings chunk0 chunk1 chunk2 (bytes as hex)\n"
     "  plug NAME | unplug NAME     plug in or pull out\n"
     "  insert-card NAME | remove-card NAME\n"
     "  remove NAME                 delete the device and its files\n"
     "  list                        one line per device\n"
-    "  show NAME                   description, card and INQUIRY answer\n";
+    "  show NAME                   description, card, INQUIRY answer, and a recorder's pages,\n"
+    "                              clock and settings block\n";
 
 int fail(const std::string& message) {
     std::cerr << "hvxsim: " << message << "\n";
@@ -44,68 +61,113 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-std::string hex_dump(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    char buffer[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", bytes[i]);
-        out += buffer;
-        if (i + 1 < bytes.size())
-            out += (i % 16 == 15) ? "\n             " : " ";
+// Flags whose value goes into the recorder's state, by state key.
+const std::map<std::string, std::string> kStateFlags = {
+    {"--model", "model"},       {"--firmware", "firmware"}, {"--firmware-length", "firmware_length"},
+    {"--clock", "clock"},       {"--zone", "zone_offset"},  {"--daylight", "daylight"},
+};
+// Flags whose value goes into the device description, by description key.
+const std::map<std::string, std::string> kDescriptionFlags = {
+    {"--kind", "kind"},         {"--letter", "letter"},   {"--type", "drive_type"},   {"--vendor", "vendor"},
+    {"--product", "product"},   {"--revision", "revision"}, {"--pad", "vendor_padding"}, {"--card-mb", "card_mb"},
+};
+
+// "now" is resolved here, once; the state file keeps plain seconds.
+std::string resolve_state_value(const std::string& key, const std::string& value) {
+    if (key == "clock" && value == "now") {
+        if (auto c = hvx::sim::parse_clock(value))
+            return std::to_string(*c);
     }
-    return out;
+    return value;
 }
 
 int create(SimFolder& folder, const std::vector<std::string>& args) {
-    if (args.empty())
+    if (args.empty() || args[0].starts_with("--"))
         return usage_error("create needs a device name");
     SimFolder::CreateOptions options;
     auto& d = options.description;
-    d.extra["model"] = "R42";
+    std::vector<std::pair<std::string, std::string>> state_values;
+    std::string model = hvx::sim::kDefaultModel;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& flag = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size())
-                return nullptr;
-            return &args[++i];
-        };
         if (flag == "--no-card") {
             options.card = false;
         } else if (flag == "--unplugged") {
             options.plugged = false;
-        } else if (flag == "--kind" || flag == "--model" || flag == "--letter" || flag == "--type" ||
-                   flag == "--vendor" || flag == "--product" || flag == "--revision" || flag == "--pad" ||
-                   flag == "--card-mb") {
-            const std::string* v = value();
-            if (!v)
+        } else if (flag == "--markers") {
+            options.marker_files = true;
+        } else if (flag == "--recordings") {
+            options.recordings = true;
+        } else if (kStateFlags.count(flag) || kDescriptionFlags.count(flag)) {
+            if (i + 1 >= args.size())
                 return usage_error(flag + " needs a value");
-            std::string key = flag == "--kind" ? "kind" : flag == "--letter" ? "letter" : flag == "--type" ? "drive_type"
-                            : flag == "--vendor" ? "vendor" : flag == "--product" ? "product"
-                            : flag == "--revision" ? "revision" : flag == "--pad" ? "vendor_padding"
-                            : flag == "--model" ? "model" : "card_mb";
-            std::string given = *v;
-            if (key == "letter" && given.size() == 1) {
-                given[0] = char(std::toupper(static_cast<unsigned char>(given[0])));
+            const std::string& given = args[++i];
+            if (auto it = kStateFlags.find(flag); it != kStateFlags.end()) {
+                if (it->second == "model")
+                    model = given;
+                else
+                    state_values.emplace_back(it->second, resolve_state_value(it->second, given));
+                continue;
+            }
+            std::string key = kDescriptionFlags.at(flag);
+            std::string value = given;
+            if (key == "letter" && value.size() == 1) {
+                value[0] = char(std::toupper(static_cast<unsigned char>(value[0])));
                 options.letter_given = true;
             }
-            if (key == "card_mb" && v->find_first_not_of("0123456789") != std::string::npos)
+            if (key == "card_mb" && (value.empty() || value.find_first_not_of("0123456789") != std::string::npos))
                 return usage_error("--card-mb needs a whole number");
-            if (key == "model" && (v->empty() || v->size() > 31))
-                return usage_error("--model needs 1 to 31 characters");
             // Route every value through the description parser so the rules live in one place.
-            if (auto bad = hvx::sim::parse_description(key + "=" + given, d))
+            if (auto bad = hvx::sim::parse_description(key + "=" + value, d))
                 return usage_error(flag + ": " + bad->message);
         } else {
             return usage_error("unknown option '" + flag + "'");
         }
     }
-    if (d.kind == "disk" && d.vendor == "HVX")
-        d.vendor = "GENERIC";
+    if (d.kind == "disk") {
+        if (d.vendor == "HVX")
+            d.vendor = "GENERIC";
+        if (!state_values.empty() || model != hvx::sim::kDefaultModel || options.marker_files || options.recordings)
+            return usage_error("recorder options do not apply to a disk");
+    } else {
+        hvx::sim::RecorderState state;
+        if (auto err = hvx::sim::set_state_value(state, "model", model); !err.empty())
+            return usage_error("--model: " + err);
+        state = hvx::sim::factory_state(model);
+        for (const auto& [key, value] : state_values)
+            if (auto err = hvx::sim::set_state_value(state, key, value); !err.empty())
+                return usage_error(err);
+        options.state = state;
+    }
     if (auto err = folder.create(args[0], options); !err.empty())
         return fail(err);
     auto entry = folder.find(args[0]);
     std::cout << "created " << args[0] << " as drive " << entry->description.letter << ":"
               << (options.plugged ? " (plugged in)" : " (unplugged)") << "\n";
+    if (!hvx::sim::is_known_model(model) && d.kind == "recorder")
+        std::cout << "note: \"" << model << "\" is not one of the nine known models\n";
+    return 0;
+}
+
+int set(SimFolder& folder, const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return usage_error("set needs a device name and at least one KEY=VALUE");
+    std::string err;
+    auto state = folder.recorder_state(args[0], &err);
+    if (!state)
+        return fail(err);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        auto eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            return usage_error("expected KEY=VALUE, got '" + args[i] + "'");
+        std::string key = args[i].substr(0, eq);
+        if (auto bad = hvx::sim::set_state_value(*state, key, resolve_state_value(key, args[i].substr(eq + 1)));
+            !bad.empty())
+            return usage_error(bad);
+    }
+    // Nothing is written unless every value was good.
+    if (auto bad = folder.write_recorder_state(args[0], *state); !bad.empty())
+        return fail(bad);
     return 0;
 }
 
@@ -113,7 +175,14 @@ int list(SimFolder& folder) {
     std::vector<std::string> errors;
     for (const auto& e : folder.list(&errors)) {
         const auto& d = e.description;
-        auto model = d.extra.count("model") ? d.extra.at("model") : "-";
+        std::string model = "-";
+        if (d.kind == "recorder") {
+            std::string err;
+            auto state = folder.recorder_state(d.name, &err);
+            model = state ? state->model : "(unreadable state)";
+            if (!state)
+                errors.push_back(err);
+        }
         bool card = folder.open_device(d)->medium().has_value();
         std::cout << d.name << "\t" << d.letter << ":\t" << d.kind << "\t" << model << "\t"
                   << (e.plugged ? "plugged" : "unplugged") << "\t" << (card ? "card" : "no-card") << "\n";
@@ -132,15 +201,35 @@ int show(SimFolder& folder, const std::string& name) {
     std::cout << "name:        " << name << "\n"
               << "state:       " << (entry->plugged ? "plugged" : "unplugged") << "\n"
               << "folder:      " << folder.device_folder(name).string() << "\n";
-    if (auto card = device->mounted_folder())
+    if (auto card = device->mounted_folder()) {
         std::cout << "card:        " << card->string() << " (" << device->medium()->sectors << " sectors)\n";
-    else
-        std::cout << "card:        none\n";
+        int markers = 0;
+        std::error_code ec;
+        for (const auto& file : hvx::sim::marker_file_names())
+            markers += std::filesystem::is_regular_file(*card / file, ec);
+        std::cout << "markers:     " << markers << " of 4\n";
+    } else {
+        std::cout << "card:        none (pages are not served without a card)\n";
+    }
     auto inquiry = device->execute({0x12, 0, 0, 0, 36, 0}, {}, 36).data;
-    std::cout << "inquiry:     " << hex_dump(inquiry) << "\n"
-              << "description:\n"
-              << entry->description.to_text();
-    return 0;
+    std::vector<std::uint8_t> head(inquiry.begin(), inquiry.begin() + long(std::min<std::size_t>(16, inquiry.size())));
+    std::vector<std::uint8_t> tail(inquiry.begin() + long(head.size()), inquiry.end());
+    std::cout << "inquiry:     " << hvx::sim::to_hex(head) << "\n"
+              << "             " << hvx::sim::to_hex(tail) << "\n";
+    int code = 0;
+    if (entry->description.kind == "recorder") {
+        auto state = folder.recorder_state(name, &err);
+        std::cout << "state file:  " << folder.state_file(name).string() << "\n";
+        if (state) {
+            std::cout << hvx::sim::describe_state(*state);
+        } else {
+            std::cout << "recorder:    state file unreadable\n";
+            std::cerr << "hvxsim: " << err << "\n";
+            code = 1;
+        }
+    }
+    std::cout << "description:\n" << entry->description.to_text();
+    return code;
 }
 
 }  // namespace
@@ -179,6 +268,8 @@ int main(int argc, char** argv) {
 
     if (command == "create")
         return create(folder, rest);
+    if (command == "set")
+        return set(folder, rest);
     if (command == "plug")
         return one_name([&](const std::string& n) { return folder.plug(n); });
     if (command == "unplug")

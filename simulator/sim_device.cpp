@@ -19,4 +19,12 @@ ScsiReply check_condition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq)
     return reply;
 }
 
+ScsiReply invalid_field(bool in_cdb, std::uint16_t byte, int bit) {
+    ScsiReply reply = check_condition(kSenseIllegalRequest, in_cdb ? kAscInvalidFieldInCdb : kAscInvalidFieldInParameterList, 0);
+    reply.sense[15] = std::uint8_t(0x80 | (in_cdb ? 0x40 : 0) | (bit >= 0 ? 0x08 | (bit & 7) : 0));
+    reply.sense[16] = std::uint8_t(byte >> 8);
+    reply.sense[17] = std::uint8_t(byte);
+    return reply;
+}
+
 }  // namespace hvx::sim

@@ -35,11 +35,20 @@ public:
 // Fixed-format sense data (response code 0x70) for CHECK CONDITION answers.
 std::vector<std::uint8_t> fixed_sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
 ScsiReply check_condition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+// ILLEGAL REQUEST with a sense-key-specific field pointer naming the offending
+// byte (and bit, 0..7, when one bit is at fault) of the command block
+// (INVALID FIELD IN CDB) or of the parameter list (INVALID FIELD IN PARAMETER LIST).
+ScsiReply invalid_field(bool in_cdb, std::uint16_t byte, int bit = -1);
 
 constexpr std::uint8_t kSenseIllegalRequest = 0x05;
 constexpr std::uint8_t kAscInvalidOpcode = 0x20;
 constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
 constexpr std::uint8_t kSenseNotReady = 0x02;
 constexpr std::uint8_t kAscMediumNotPresent = 0x3A;
+constexpr std::uint8_t kAscParameterListLength = 0x1A;
+constexpr std::uint8_t kAscInvalidFieldInParameterList = 0x26;
+constexpr std::uint8_t kSenseMediumError = 0x03;
+constexpr std::uint8_t kAscWriteError = 0x0C;
+constexpr std::uint8_t kAscUnrecoveredReadError = 0x11;
 
 }  // namespace hvx::sim

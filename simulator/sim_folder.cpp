@@ -1,5 +1,7 @@
 #include "simulator/sim_folder.h"
 
+#include "simulator/atomic_file.h"
+#include "simulator/card_contents.h"
 #include "simulator/virtual_recorder.h"
 
 #include <algorithm>
@@ -10,28 +12,6 @@
 namespace hvx::sim {
 namespace fs = std::filesystem;
 
-namespace {
-
-// Writes through a temporary file and a rename, so the bus never reads a half file.
-std::string write_atomically(const fs::path& target, const std::string& text) {
-    fs::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return "cannot write " + temp.string();
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return "cannot write " + target.string();
-    }
-    return {};
-}
-
-}  // namespace
 
 std::uint64_t card_sectors(const DeviceDescription& description) {
     std::uint64_t mb = 7680;
@@ -87,12 +67,33 @@ std::string SimFolder::create(const std::string& name, CreateOptions options) {
             return "no free drive letter";
     }
     d.name = name;
+    bool recorder = d.kind == "recorder";
+    // The model lives in the state file from now on; one place to look.
+    std::string model = kDefaultModel;
+    if (auto it = d.extra.find("model"); it != d.extra.end()) {
+        model = it->second;
+        d.extra.erase(it);
+    }
+    if (recorder && model.size() > kTextFieldBytes)
+        return "model identifier is at most 15 bytes";
 
-    fs::create_directories(device_folder(name) / (options.card ? kCardFolder : kRemovedCardFolder), ec);
+    fs::path card = device_folder(name) / (options.card ? kCardFolder : kRemovedCardFolder);
+    fs::create_directories(card, ec);
     if (ec)
         return "cannot create " + device_folder(name).string();
-    if (auto err = write_atomically(unplugged_file(name), d.to_text()); !err.empty())
+    std::string err;
+    if (recorder)
+        err = save_state(state_file(name), options.state ? *options.state : factory_state(model));
+    if (err.empty() && options.marker_files)
+        err = write_marker_files(card);
+    if (err.empty() && options.recordings)
+        err = write_sample_recordings(card);
+    if (err.empty())
+        err = write_atomically(unplugged_file(name), d.to_text());
+    if (!err.empty()) {
+        fs::remove_all(device_folder(name), ec);  // no half-made device left behind
         return err;
+    }
     return options.plugged ? plug(name) : std::string{};
 }
 
@@ -210,6 +211,41 @@ std::vector<DeviceDescription> SimFolder::plugged(std::vector<std::string>* erro
 
 std::unique_ptr<SimDevice> SimFolder::open_device(const DeviceDescription& description) const {
     return std::make_unique<VirtualRecorder>(description, device_folder(description.name));
+}
+
+fs::path SimFolder::state_file(const std::string& name) const { return device_folder(name) / kStateFile; }
+
+std::optional<RecorderState> SimFolder::recorder_state(const std::string& name, std::string* error) const {
+    auto entry = find(name, error);
+    if (!entry)
+        return std::nullopt;
+    if (entry->description.kind != "recorder") {
+        if (error)
+            *error = "'" + name + "' is a " + entry->description.kind + ", not a recorder";
+        return std::nullopt;
+    }
+    return VirtualRecorder(entry->description, device_folder(name)).state(error);
+}
+
+std::string SimFolder::write_recorder_state(const std::string& name, const RecorderState& state) {
+    std::string err;
+    auto entry = find(name, &err);
+    if (!entry)
+        return err;
+    if (entry->description.kind != "recorder")
+        return "'" + name + "' is a " + entry->description.kind + ", not a recorder";
+    if (state.model.size() > kTextFieldBytes || state.firmware.size() > kTextFieldBytes || state.schedule_chunks < 1 ||
+        state.schedule_chunks > kMaxChunks)
+        return "state out of range";
+    return save_state(state_file(name), state);
+}
+
+std::optional<fs::path> SimFolder::card_folder(const std::string& name) const {
+    std::error_code ec;
+    for (const char* sub : {kCardFolder, kRemovedCardFolder})
+        if (fs::is_directory(device_folder(name) / sub, ec))
+            return device_folder(name) / sub;
+    return std::nullopt;
 }
 
 }  // namespace hvx::sim

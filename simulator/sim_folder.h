@@ -4,6 +4,7 @@
 // unplugged, its state, and its card folder).
 
 #include "simulator/device_description.h"
+#include "simulator/recorder_state.h"
 #include "simulator/sim_device.h"
 
 #include <filesystem>
@@ -35,6 +36,11 @@ public:
         bool letter_given = false;      // otherwise the first free letter from D
         bool card = true;
         bool plugged = true;
+        // Recorders only. The state file starts as `state`, or else as the factory
+        // state of description.extra["model"] (kDefaultModel when none is named).
+        std::optional<RecorderState> state;
+        bool marker_files = false;  // the four marker files in the card's root
+        bool recordings = false;    // the "HVX" folder with sample recordings
     };
     // Each operation returns an empty string on success, else the reason.
     std::string create(const std::string& name, CreateOptions options);
@@ -54,6 +60,13 @@ public:
     std::filesystem::path unplugged_file(const std::string& name) const;
 
     std::unique_ptr<SimDevice> open_device(const DeviceDescription& description) const;
+
+    // The recorder state of a device (see VirtualRecorder::state), and its replacement.
+    std::optional<RecorderState> recorder_state(const std::string& name, std::string* error = nullptr) const;
+    std::string write_recorder_state(const std::string& name, const RecorderState& state);
+    std::filesystem::path state_file(const std::string& name) const;
+    // The card's root folder, inserted or not; empty when the device has no card at all.
+    std::optional<std::filesystem::path> card_folder(const std::string& name) const;
 
 private:
     std::string check_exists(const std::string& name) const;

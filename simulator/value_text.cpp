@@ -1,0 +1,152 @@
+#include "simulator/value_text.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace hvx::sim {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool all_digits(const std::string& s, std::size_t from, std::size_t count) {
+    if (from + count > s.size())
+        return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+int number_at(const std::string& s, std::size_t from, std::size_t count) {
+    return std::stoi(s.substr(from, count));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> parse_hex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size())
+            return std::nullopt;
+        int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(std::uint8_t(high << 4 | low));
+        i += 2;
+    }
+    return bytes;
+}
+
+std::string to_hex(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    char buffer[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, i ? " %02x" : "%02x", bytes[i]);
+        out += buffer;
+    }
+    return out;
+}
+
+std::optional<std::int64_t> parse_integer(const std::string& text, std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> parse_clock(const std::string& text) {
+    if (text == "now")
+        return std::uint32_t(std::time(nullptr));
+    if (auto seconds = parse_integer(text, 0, 0xFFFFFFFFll))
+        return std::uint32_t(*seconds);
+    // YYYY-MM-DD HH:MM:SS
+    std::string s = text;
+    if (!s.empty() && (s.back() == 'Z' || s.back() == 'z'))
+        s.pop_back();
+    if (s.size() != 19 || !all_digits(s, 0, 4) || s[4] != '-' || !all_digits(s, 5, 2) || s[7] != '-' ||
+        !all_digits(s, 8, 2) || (s[10] != ' ' && s[10] != 'T') || !all_digits(s, 11, 2) || s[13] != ':' ||
+        !all_digits(s, 14, 2) || s[16] != ':' || !all_digits(s, 17, 2))
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = number_at(s, 0, 4) - 1900;
+    tm.tm_mon = number_at(s, 5, 2) - 1;
+    tm.tm_mday = number_at(s, 8, 2);
+    tm.tm_hour = number_at(s, 11, 2);
+    tm.tm_min = number_at(s, 14, 2);
+    tm.tm_sec = number_at(s, 17, 2);
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
+        tm.tm_min > 59 || tm.tm_sec > 59)
+        return std::nullopt;
+    std::tm check = tm;
+    std::int64_t seconds = ::timegm(&tm);
+    // timegm normalises 31 February into March; such a date is a typing error.
+    if (tm.tm_mday != check.tm_mday || tm.tm_mon != check.tm_mon)
+        return std::nullopt;
+    if (seconds < 0 || seconds > 0xFFFFFFFFll)
+        return std::nullopt;
+    return std::uint32_t(seconds);
+}
+
+std::optional<std::int32_t> parse_zone(const std::string& text) {
+    if (auto seconds = parse_integer(text, INT32_MIN, INT32_MAX))
+        return std::int32_t(*seconds);
+    if (text.size() == 6 && (text[0] == '+' || text[0] == '-') && all_digits(text, 1, 2) && text[3] == ':' &&
+        all_digits(text, 4, 2)) {
+        int hours = number_at(text, 1, 2), minutes = number_at(text, 4, 2);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        std::int32_t value = hours * 3600 + minutes * 60;
+        return text[0] == '-' ? -value : value;
+    }
+    return std::nullopt;
+}
+
+std::string format_utc(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!::gmtime_r(&t, &tm))
+        return "(out of range)";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buffer;
+}
+
+std::string format_zone(std::int32_t offset_seconds) {
+    std::int64_t v = offset_seconds;
+    char sign = v < 0 ? '-' : '+';
+    if (v < 0)
+        v = -v;
+    char buffer[40];
+    if (v % 60)
+        std::snprintf(buffer, sizeof buffer, "UTC%c%02lld:%02lld:%02lld", sign, (long long)(v / 3600),
+                      (long long)(v / 60 % 60), (long long)(v % 60));
+    else
+        std::snprintf(buffer, sizeof buffer, "UTC%c%02lld:%02lld", sign, (long long)(v / 3600),
+                      (long long)(v / 60 % 60));
+    return buffer;
+}
+
+}  // namespace hvx::sim
