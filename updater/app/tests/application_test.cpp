@@ -1,0 +1,214 @@
+#include "platform/updater_services.h"
+#include "updater/app/kv_application.h"
+#include "updater/app/kv_autoplay.h"
+#include "updater/app/kv_window_closer.h"
+#include "updater/app/tests/updater_test_support.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+
+using namespace hvx::updater;
+using namespace hvx::updater::testing;
+using hvx::platform::VirtualUpdaterServices;
+
+namespace {
+
+struct Shown {
+    int type;
+    std::string text;
+    std::string details;
+};
+
+class RecordingUi : public UpdaterUi {
+public:
+    int ShowMessage(int type, const std::string& text, const std::string& details) override {
+        shown.push_back({type, text, details});
+        return 1;
+    }
+    bool RunMainDialog(CKvUpdaterApplication& app, int layout) override {
+        dialogLayout = layout;
+        return withDialog;
+    }
+    bool RaiseMainWindow() override { return raise; }
+    std::vector<Shown> shown;
+    int dialogLayout = 0;
+    bool withDialog = false;
+    bool raise = false;
+};
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override { services_ = hvx::platform::make_virtual_updater_services(folder_.path().string()); }
+    int Run(const std::string& line) {
+        CKvUpdaterApplication app(ui_, *services_, module_);
+        return app.Run(line);
+    }
+    ScratchFolder folder_;
+    ResourceModule module_ = TestModule();
+    std::unique_ptr<VirtualUpdaterServices> services_;
+    RecordingUi ui_;
+};
+
+TEST_F(StartupFixture, SilentLogRunWritesTitleVersionAndDriveTable) {
+    EXPECT_EQ(Run("/silent /log out.txt"), 0);
+    EXPECT_TRUE(ui_.shown.empty());
+    std::string log = ReadFile("out.txt");
+    EXPECT_NE(log.find(": Firmware Update, Version: 1.824.0.000\r\n"), std::string::npos);
+    EXPECT_NE(log.find(": gDriveArray[6]\r\n\r\n[0x0A] Data_t,        \"Data\", <>, <0>\r\n"), std::string::npos);
+    EXPECT_NE(log.find("[0x70] System_t,      \"Firmware Img 3\", <firmware.sb>, <file_size>\r\n\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("nothing to show"), std::string::npos);
+}
+
+TEST_F(StartupFixture, FailuresEndWithTheirCode) {
+    struct Case {
+        const char* line;
+        int osClass;
+        bool admin;
+        int exit;
+        int boxes;
+        const char* text;
+    } cases[] = {
+        {"/std /min", 9, true, -3, 1, "Internal program error: Request is invalid"},
+        {"/silent /std /min", 9, true, -3, 0, nullptr},
+        {"/silent", 10, true, -27, 1, "This operating system is not supported."},
+        {"", 9, false, -58, 1,
+         "You must have administrative user priveleges in order to perform a firmware update."},
+        {"/silent", 3, false, -58, 0, nullptr},
+        {"", 5, false, 0, 0, nullptr},  // a class without the administrator check
+        {"/?", 9, false, 0, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ui_.shown.clear();
+        services_->set_os_class(c.osClass);
+        services_->set_admin(c.admin);
+        EXPECT_EQ(Run(c.line), c.exit);
+        ASSERT_EQ(static_cast<int>(ui_.shown.size()), c.boxes);
+        if (c.text) {
+            EXPECT_EQ(ui_.shown[0].text, c.text);
+        }
+        if (c.boxes) {
+            EXPECT_EQ(ui_.shown[0].type, std::string(c.line) == "/?" ? kMessageInformation : kMessageError);
+        }
+    }
+}
+
+TEST_F(StartupFixture, ErrorReportIsLoggedInEnglishOnRequest) {
+    services_->set_user_language(0x0407);
+    services_->set_os_class(9);
+    services_->set_admin(false);
+    EXPECT_EQ(Run("/log english de.txt"), -58);
+    std::string log = ReadFile("de.txt");
+    EXPECT_NE(log.find(": You must have administrative user priveleges"), std::string::npos);
+}
+
+TEST_F(StartupFixture, UsageBoxEndsTheRun) {
+    EXPECT_EQ(Run("/?"), 0);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text.rfind("Command Line Usage: \r\n\nKvUpdaterApp.exe [/autostart]", 0), 0u);
+}
+
+TEST_F(StartupFixture, SecondInstanceAsksTheFirstToComeForward) {
+    RecordingUi firstUi;
+    CKvUpdaterApplication first(firstUi, *services_, module_);
+    firstUi.withDialog = true;
+    ASSERT_EQ(first.Run(""), 0);  // holds the lock while the application object lives
+
+    firstUi.raise = true;
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_TRUE(ui_.shown.empty());
+
+    firstUi.raise = false;
+    EXPECT_EQ(Run(""), -52);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "Found another application running but unable to bring it to foreground.");
+}
+
+TEST_F(StartupFixture, LockIsFreedWithTheApplication) {
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(StartupFixture, DialogLayout) {
+    struct Case {
+        const char* line;
+        int layout;
+    } cases[] = {{"", 3}, {"/min", 1}, {"/std", 2}, {"/adv", 3}};
+    ui_.withDialog = true;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.line), 0);
+        EXPECT_EQ(ui_.dialogLayout, c.layout) << c.line;
+    }
+}
+
+TEST_F(StartupFixture, AutoplayTurnedOffWhileRunningAndRestoredAfter) {
+    struct Case {
+        std::optional<bool> before;
+        int osClass;
+        std::optional<bool> during;
+    } cases[] = {
+        {true, 9, false}, {false, 9, false}, {std::nullopt, 9, std::nullopt}, {true, 10, true}, {true, 5, true}};
+    for (const auto& c : cases) {
+        services_->set_autoplay_open(c.before);
+        services_->set_os_class(c.osClass);
+        {
+            CKvUpdaterApplication app(ui_, *services_, module_);
+            app.Run("/silent");
+            EXPECT_EQ(services_->autoplay_open(), c.during) << c.osClass;
+            if (app.Autoplay()) {
+                EXPECT_FALSE(app.Autoplay()->AllowAutoPlay("/media/user/PLAYER"));
+            }
+        }
+        EXPECT_EQ(services_->autoplay_open(), c.before) << c.osClass;
+    }
+}
+
+TEST(AutoplayFilter, CancelsOnlyMatchingPaths) {
+    auto services = hvx::platform::make_virtual_updater_services("/tmp");
+    CQueryCancelAutoplay autoplay(*services);
+    EXPECT_TRUE(autoplay.AllowAutoPlay("/media/x"));  // not registered yet
+    autoplay.Register("PLAYER");
+    EXPECT_FALSE(autoplay.AllowAutoPlay("/media/user/PLAYER"));
+    EXPECT_TRUE(autoplay.AllowAutoPlay("/media/user/OTHER"));
+}
+
+TEST_F(StartupFixture, RemovalNoticeCloserRunsOnClass2Only) {
+    services_->set_unsafe_removal_notice_title("Unsafe Removal of Device");
+    services_->set_os_class(2);
+    {
+        CKvUpdaterApplication app(ui_, *services_, module_);
+        app.Run("/silent");
+        ASSERT_NE(app.RemovalNoticeCloser(), nullptr);
+        services_->open_foreign_window("Unsafe Removal of Device");
+        services_->open_foreign_window("Other");
+        for (int i = 0; i < 200 && services_->foreign_window_open("Unsafe Removal of Device"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(services_->foreign_window_open("Unsafe Removal of Device"));
+        EXPECT_TRUE(services_->foreign_window_open("Other"));
+    }
+    services_->set_os_class(9);
+    CKvUpdaterApplication app(ui_, *services_, module_);
+    app.Run("/silent");
+    EXPECT_EQ(app.RemovalNoticeCloser(), nullptr);
+}
+
+TEST(WindowCloser, StopsPromptly) {
+    auto services = hvx::platform::make_virtual_updater_services("/tmp");
+    CKvWindowCloser closer(*services, "Microsoft Windows");
+    services->open_foreign_window("Microsoft Windows");
+    for (int i = 0; i < 200 && closer.ClosedCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(closer.ClosedCount(), 1);
+    EXPECT_TRUE(closer.Stop());
+}
+
+}  // namespace
