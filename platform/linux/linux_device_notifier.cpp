@@ -46,8 +46,8 @@ void LinuxDeviceNotifier::start(Callback callback) {
     running_ = true;
     if (uevent_fd_ >= 0)
         thread_ = std::thread([this] { watch_uevents(); });
-    else
-        thread_ = std::thread([this] { watch_sysfs(); });
+    else  // devices present at start are not news: the program's first scan finds them
+        thread_ = std::thread([this, known = block_device_names()]() mutable { watch_sysfs(std::move(known)); });
 }
 
 void LinuxDeviceNotifier::stop() {
@@ -112,9 +112,7 @@ std::set<std::string> LinuxDeviceNotifier::block_device_names() const {
     return names;
 }
 
-void LinuxDeviceNotifier::watch_sysfs() {
-    // Devices present at start are not news: the program's first scan finds them.
-    std::set<std::string> known = block_device_names();
+void LinuxDeviceNotifier::watch_sysfs(std::set<std::string> known) {
     const int interval = int(std::max<std::chrono::milliseconds::rep>(1, options_.poll_interval.count()));
     while (running_) {
         pollfd wake{wake_fd_, POLLIN, 0};

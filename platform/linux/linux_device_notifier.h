@@ -34,7 +34,7 @@ public:
 
 private:
     void watch_uevents();
-    void watch_sysfs();
+    void watch_sysfs(std::set<std::string> known);
     void report(bool removed, bool arrived);
     std::set<std::string> block_device_names() const;
 
