@@ -1,2 +1,43 @@
 #!/bin/sh
-exit 0
+# Runs KvUpdaterApp as a program against the virtual services: the silent
+# logged run writes the title line and the drive table; start-ups that end on
+# an error end with a non-zero exit code.
+set -u
+app=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+export HVX_SIM="$dir" XDG_RUNTIME_DIR="$dir"
+unset HVX_SIM_OS_CLASS HVX_SIM_ADMIN HVX_SIM_LANGID HVX_SIM_AUTOPLAY_OPEN
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+"$app" /silent /log out.txt; rc=$?
+[ "$rc" -eq 0 ] || fail "silent run ended with $rc"
+cr=$(printf '\r')
+sed "s/^[^:]*:[^:]*:[^:]*: //" out.txt > lines.txt   # drop the time stamp
+printf '%s\n' \
+  "Firmware Update, Version: 1.824.0.000$cr" \
+  "gDriveArray[6]$cr" \
+  "$cr" \
+  "[0x0A] Data_t,        \"Data\", <>, <0>$cr" \
+  "[0x0B] HiddenData_t,  \"Janus Drive\", <>, <0>$cr" \
+  "[0x0C] HiddenData_t,  \"Hidden 2\", <>, <0>$cr" \
+  "[0x50] System_t,      \"Firmware Img 1\", <firmware.sb>, <file_size>$cr" \
+  "[0x60] System_t,      \"Firmware Img 2\", <firmware.sb>, <file_size>$cr" \
+  "[0x70] System_t,      \"Firmware Img 3\", <firmware.sb>, <file_size>$cr" \
+  "$cr" > expected.txt
+head -n 10 lines.txt | cmp -s - expected.txt || { fail "log differs"; diff expected.txt lines.txt | cat -A; }
+
+"$app" /silent /std /min /log err.txt; rc=$?
+[ "$rc" -ne 0 ] || fail "/std /min ended with 0"
+
+HVX_SIM_ADMIN=0 "$app" /silent; rc=$?
+[ "$rc" -ne 0 ] || fail "a run without administrator rights ended with 0"
+
+# The unsupported-system box always shows; without a display it goes to stderr.
+HVX_SIM_OS_CLASS=10 env -u DISPLAY "$app" /silent 2> box.txt; rc=$?
+[ "$rc" -ne 0 ] || fail "an unsupported system ended with 0"
+grep -q "This operating system is not supported." box.txt || fail "no unsupported-system text"
+
+exit $failed

@@ -1,0 +1,109 @@
+#include "test_support/wx_test_support.h"
+#include "updater/app/ui/kv_about.h"
+#include "updater/app/ui/kv_color_label.h"
+#include "updater/app/ui/kv_splash_wnd.h"
+#include "updater/app/ui/tests/ui_test_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/stattext.h>
+#include <wx/wx.h>
+
+using namespace hvx::updater;
+using namespace hvx::updater::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(AboutDialog, TextsFromTheConfiguration) {
+    ProductResources r;
+    CAboutDlg about(r.resource, r.config, nullptr);
+    EXPECT_EQ(about.GetTitle(), "About Firmware Update");
+    EXPECT_EQ(about.FindWindow(CAboutDlg::kIdVersion)->GetLabel(), "Version: 1.824.0.000");
+    EXPECT_TRUE(about.FindWindow(CAboutDlg::kIdProduct)->GetLabel().StartsWith("HVX Cam Firmware Updater"));
+    EXPECT_TRUE(about.FindWindow(CAboutDlg::kIdLegal)->GetLabel().StartsWith("Copyright"));
+    ASSERT_NE(about.FindWindow(CAboutDlg::kIdIcon), nullptr);
+}
+
+class SplashTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (auto* splash = CKvSplashWnd::Current())
+            splash->Destroy();
+        hvx::testing::run_event_loop_until([] { return CKvSplashWnd::Current() == nullptr; }, 2s);
+    }
+    int Open(int ms, unsigned bitmap = 109) {
+        return CKvSplashWnd::OpenSplash(ms, r.resource.Module(), bitmap, "Product       ", "Legal\nsecond line",
+                                        "Version: 1.824.0.000", nullptr);
+    }
+    ProductResources r;
+};
+
+TEST_F(SplashTest, OneAtATimeSizedToBitmapAndBand) {
+    ASSERT_EQ(Open(60000), 1);
+    CKvSplashWnd* splash = CKvSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->BandHeight(), 4 * 16);
+    EXPECT_EQ(Open(60000), 0);  // a second About request does nothing
+    EXPECT_EQ(CKvSplashWnd::Current(), splash);
+    hvx::testing::run_event_loop_for(200ms);
+    wxSize client = splash->GetClientSize();
+    EXPECT_EQ(client.GetWidth(), splash->Bitmap().GetWidth());
+    EXPECT_EQ(client.GetHeight(), splash->Bitmap().GetHeight() + splash->BandHeight());
+}
+
+TEST_F(SplashTest, ClosesOnTimerAndOnClick) {
+    ASSERT_EQ(Open(100), 1);
+    EXPECT_TRUE(hvx::testing::run_event_loop_until([] { return CKvSplashWnd::Current() == nullptr; }, 5s));
+
+    ASSERT_EQ(Open(60000), 1);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetEventObject(CKvSplashWnd::Current());
+    CKvSplashWnd::Current()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(CKvSplashWnd::Current(), nullptr);
+
+    ASSERT_EQ(Open(60000), 1);
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    CKvSplashWnd::Current()->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(CKvSplashWnd::Current(), nullptr);
+}
+
+TEST_F(SplashTest, MissingBitmapShowsNothing) {
+    EXPECT_EQ(Open(1000, 4242), 0);
+    EXPECT_EQ(CKvSplashWnd::Current(), nullptr);
+}
+
+TEST(ColorLabel, BlinksBetweenItsColoursAndNotifies) {
+    wxFrame frame(nullptr, wxID_ANY, "host");
+    auto* label = new CKvColorLabel(&frame, 1057, "Do NOT disconnect device during update.");
+    int notified = 0, message = 0;
+    frame.Bind(kvEVT_COLOR_LABEL_BLINK, [&](wxCommandEvent& e) {
+        ++notified;
+        message = e.GetInt();
+    });
+    label->SetNotify(&frame);
+    const wxColour dark(128, 0, 0), red(255, 0, 0);
+    label->SetFlashColors(dark, red);
+    wxColour plain = label->CurrentTextColour();
+
+    label->Flash(true, 2);
+    EXPECT_TRUE(label->IsTimerRunning());
+    EXPECT_EQ(label->TimerInterval(), 500);
+    EXPECT_EQ(label->CurrentTextColour(), dark);
+    label->Tick();
+    EXPECT_EQ(label->CurrentTextColour(), red);
+    hvx::testing::run_event_loop_until([&] { return notified > 0; }, 2s);
+    EXPECT_EQ(message, 1024);
+    label->Tick();
+    EXPECT_EQ(label->CurrentTextColour(), dark);
+
+    label->Flash(false);
+    EXPECT_FALSE(label->IsTimerRunning());
+    EXPECT_EQ(label->CurrentTextColour(), plain);
+
+    label->Flash(true, 0);
+    EXPECT_EQ(label->TimerInterval(), 2000);
+    label->Flash(true, 300);
+    EXPECT_EQ(label->TimerInterval(), 300);
+}
+
+}  // namespace
