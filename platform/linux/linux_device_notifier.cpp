@@ -74,7 +74,8 @@ void LinuxDeviceNotifier::report(bool removed, bool arrived) {
 void LinuxDeviceNotifier::watch_uevents() {
     while (running_) {
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {uevent_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        // Without a wake-up descriptor stop() is noticed on the next timeout.
+        if (::poll(fds, 2, wake_fd_ >= 0 ? -1 : 1000) < 0 && errno != EINTR)
             break;
         if (!running_)
             break;
