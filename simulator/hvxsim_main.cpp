@@ -88,6 +88,7 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
     auto& d = options.description;
     std::vector<std::pair<std::string, std::string>> state_values;
     std::string model = hvx::sim::kDefaultModel;
+    bool model_given = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag == "--no-card") {
@@ -103,8 +104,10 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
                 return usage_error(flag + " needs a value");
             const std::string& given = args[++i];
             if (auto it = kStateFlags.find(flag); it != kStateFlags.end()) {
-                if (it->second == "model")
+                if (it->second == "model") {
                     model = given;
+                    model_given = true;
+                }
                 else
                     state_values.emplace_back(it->second, resolve_state_value(it->second, given));
                 continue;
@@ -127,7 +130,7 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
     if (d.kind == "disk") {
         if (d.vendor == "HVX")
             d.vendor = "GENERIC";
-        if (!state_values.empty() || model != hvx::sim::kDefaultModel || options.marker_files || options.recordings)
+        if (!state_values.empty() || model_given || options.marker_files || options.recordings)
             return usage_error("recorder options do not apply to a disk");
     } else {
         hvx::sim::RecorderState state;
