@@ -12,9 +12,13 @@
 //                                     UTF-16LE text with terminator, blank padded
 //                                     to N characters, zero-filled to N bytes
 //   <id|NAME> file <path>             raw bytes of a file (relative to the script)
+//   @<file name> ...                  numeric id derived from a firmware file name
+//                                     (bound firmware images, type QRNXFWRESTYPE)
 //   strings <language id>             the lines that follow are string-table
 //   <id> "..."                        entries of that language
 // Texts are UTF-8 in double quotes with the escapes \n \r \t \" \\.
+
+#include "updater/app/kv_fw_resource_id.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -172,7 +176,9 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             Resource r;
             r.type = type;
             r.language = language;
-            if (first.find_first_not_of("0123456789") == std::string::npos)
+            if (first[0] == '@')
+                r.id = hvx::updater::FirmwareResourceId(first.substr(1));
+            else if (first.find_first_not_of("0123456789") == std::string::npos)
                 r.id = parse_number(first);
             else
                 r.name = first;

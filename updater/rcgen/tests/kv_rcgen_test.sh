@@ -1,0 +1,32 @@
+#!/bin/sh
+# kv_rcgen: a good script compiles; each kind of bad script is refused with a
+# message naming the file and line, and leaves no output behind.
+set -u
+gen=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+printf 'type T\nlanguage 0x7F\n1 u16 0x1234\n2 text width=8 "ab"\n@Firmware.sb file data.bin\nNAMED u32 7\nstrings 0x0009\n3108 "Line\\none \\"q\\""\n' > "$dir/good.rcs"
+printf 'xyz' > "$dir/data.bin"
+"$gen" "$dir/out.cpp" f "$dir/good.rcs" || fail "good script refused"
+grep -q '"NAMED"' "$dir/out.cpp" || fail "named entry missing"
+grep -q '"Line\\012one \\042q\\042"' "$dir/out.cpp" || fail "string escapes wrong"
+
+check_bad() {
+  printf "$2" > "$dir/bad.rcs"
+  rm -f "$dir/bad.cpp"
+  if "$gen" "$dir/bad.cpp" f "$dir/bad.rcs" 2> "$dir/err.txt"; then fail "$1 accepted"; fi
+  grep -q "bad.rcs:" "$dir/err.txt" || grep -q "duplicate" "$dir/err.txt" || fail "$1: no location in message"
+  [ ! -e "$dir/bad.cpp" ] || fail "$1 left output"
+}
+check_bad "text over its width" 'type T\n1 text width=4 "abc"\n'
+check_bad "unknown escape" 'strings 9\n1 "a\\q"\n'
+check_bad "unterminated text" 'strings 9\n1 "abc\n'
+check_bad "entry before type" '1 u8 1\n'
+check_bad "bad number" 'type T\n1 u32 12x\n'
+check_bad "missing file" 'type T\n1 file nothere.bin\n'
+check_bad "duplicate id" 'type T\n1 u8 1\n1 u8 2\n'
+check_bad "unknown kind" 'type T\n1 blob 1\n'
+exit $failed
