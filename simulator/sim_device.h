@@ -30,6 +30,9 @@ public:
     virtual std::optional<MediumSize> medium() const = 0;
     // Host folder holding the medium's files, when it is mounted.
     virtual std::optional<std::filesystem::path> mounted_folder() const = 0;
+    // False once the device has been unplugged: a host still holding it should
+    // see the commands fail in the transport, as with a pulled USB cable.
+    virtual bool present() const { return true; }
 };
 
 // Fixed-format sense data (response code 0x70) for CHECK CONDITION answers.

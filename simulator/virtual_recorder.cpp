@@ -132,6 +132,12 @@ std::optional<MediumSize> VirtualRecorder::medium() const {
     return size;
 }
 
+bool VirtualRecorder::present() const {
+    // Plugged while "<name>.dev" sits beside the device folder "<name>.d".
+    std::error_code ec;
+    return std::filesystem::exists(folder_.parent_path() / (description_.name + ".dev"), ec);
+}
+
 std::optional<std::filesystem::path> VirtualRecorder::mounted_folder() const {
     std::error_code ec;
     auto card = folder_ / kCardFolder;

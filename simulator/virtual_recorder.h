@@ -21,6 +21,7 @@ public:
                       std::size_t data_in_length) override;
     std::optional<MediumSize> medium() const override;
     std::optional<std::filesystem::path> mounted_folder() const override;
+    bool present() const override;
 
     // The 36-byte standard INQUIRY data this device reports.
     std::vector<std::uint8_t> inquiry_data() const;

@@ -42,7 +42,10 @@ TEST(SimFolderTest, LifecycleOfADevice) {
     EXPECT_NE(bus.create("c", o), "") << "letter taken";
     EXPECT_NE(bus.create("../evil", o), "") << "names cannot leave the folder";
 
+    auto held = bus.open_device(bus.find("a")->description);
+    EXPECT_TRUE(held->present());
     EXPECT_EQ(bus.unplug("a"), "");
+    EXPECT_FALSE(held->present()) << "a device held across an unplug learns of it";
     EXPECT_NE(bus.unplug("a"), "");
     EXPECT_EQ(bus.plugged().size(), 1u);
     EXPECT_EQ(bus.plug("a"), "");
