@@ -66,6 +66,12 @@ TEST_F(VirtualBus, RequestBlockCarriesInquiryAndSense) {
     EXPECT_EQ(unknown[2], 0x02) << "CHECK CONDITION";
     EXPECT_EQ(unknown[44 + 2] & 0x0F, 0x05) << "ILLEGAL REQUEST in the sense buffer";
 
+    ASSERT_EQ(bus.unplug("cam"), "");
+    auto after_unplug = request(0x12);
+    EXPECT_FALSE(execute_request_block(*volume, after_unplug)) << "an open volume of a pulled device fails";
+    EXPECT_FALSE(volume->geometry());
+    ASSERT_EQ(bus.plug("cam"), "");
+
     auto outside = request(0x12);
     outside[20] = 100;  // 63 bytes from offset 100 would run past the block
     EXPECT_FALSE(execute_request_block(*volume, outside));

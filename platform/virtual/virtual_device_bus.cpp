@@ -29,6 +29,12 @@ public:
     explicit VirtualVolume(std::unique_ptr<sim::SimDevice> device) : device_(std::move(device)) {}
 
     ScsiResult pass_through(ScsiCommand& command) override {
+        // A device pulled out while the volume is open stops answering.
+        if (!device_->present()) {
+            ScsiResult gone;
+            gone.transport = TransportResult::NoDevice;
+            return gone;
+        }
         std::vector<std::uint8_t> out;
         std::size_t in_room = 0;
         if (command.direction == DataDirection::ToDevice)
@@ -51,7 +57,7 @@ public:
 
     std::optional<DiskGeometry> geometry() override {
         auto medium = device_->medium();
-        if (!medium)
+        if (!medium || !device_->present())
             return std::nullopt;
         DiskGeometry g;
         g.media_type = 11;  // removable media
