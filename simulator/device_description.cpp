@@ -1,21 +1,11 @@
 #include "simulator/device_description.h"
 
+#include "simulator/key_value_text.h"
+
 #include <fstream>
 #include <sstream>
 
 namespace hvx::sim {
-
-namespace {
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
 
 std::string DeviceDescription::to_text() const {
     std::ostringstream out;
@@ -33,23 +23,10 @@ std::string DeviceDescription::to_text() const {
 }
 
 std::optional<ParseError> parse_description(const std::string& text, DeviceDescription& out) {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::string t = trim(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        auto eq = t.find('=');
-        if (eq == std::string::npos)
-            return ParseError{number, "expected key=value"};
-        std::string key = trim(t.substr(0, eq));
-        // Values keep their blanks (INQUIRY text); only a CR line end goes.
-        std::string raw = line;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        std::string value = raw.substr(raw.find('=') + 1);
+    std::vector<KeyValueLine> lines;
+    if (auto bad = parse_key_value_lines(text, lines))
+        return ParseError{bad->line, bad->message};
+    for (const auto& [number, key, value] : lines) {
         if (key == "kind") {
             if (value != "recorder" && value != "disk")
                 return ParseError{number, "kind must be recorder or disk"};
@@ -78,8 +55,6 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
             if (value != "zero" && value != "space")
                 return ParseError{number, "vendor_padding must be zero or space"};
             out.vendor_padding = value;
-        } else if (key.empty()) {
-            return ParseError{number, "empty key"};
         } else {
             out.extra[key] = value;
         }

@@ -1,6 +1,7 @@
 #include "simulator/recorder_state.h"
 
 #include "simulator/atomic_file.h"
+#include "simulator/key_value_text.h"
 #include "simulator/value_text.h"
 
 #include <algorithm>
@@ -12,14 +13,6 @@
 namespace hvx::sim {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 
 std::string check_text_field(const std::string& name, const std::string& value) {
     if (value.size() > kTextFieldBytes)
@@ -131,32 +124,14 @@ std::string RecorderState::to_text() const {
 }
 
 std::optional<StateError> parse_state(const std::string& text, RecorderState& out) {
-    struct Line {
-        int number;
-        std::string key, value;
-    };
-    std::vector<Line> lines;
+    std::vector<KeyValueLine> lines;
+    if (auto bad = parse_key_value_lines(text, lines))
+        return StateError{bad->line, bad->message};
     std::set<std::string> seen;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    const Line* model = nullptr;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string t = trim(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos)
-            return StateError{number, "expected key=value"};
-        std::string key = trim(line.substr(0, eq));
-        if (!seen.insert(key).second)
-            return StateError{number, "'" + key + "' is given twice"};
-        // Text values keep their blanks: "R41 " is another identifier than "R41".
-        lines.push_back({number, key, line.substr(eq + 1)});
-    }
+    for (const auto& l : lines)
+        if (!seen.insert(l.key).second)
+            return StateError{l.number, "'" + l.key + "' is given twice"};
+    const KeyValueLine* model = nullptr;
     for (const auto& l : lines)
         if (l.key == "model")
             model = &l;

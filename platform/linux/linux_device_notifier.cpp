@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <linux/netlink.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,7 +39,7 @@ LinuxDeviceNotifier::~LinuxDeviceNotifier() { stop(); }
 void LinuxDeviceNotifier::start(Callback callback) {
     stop();
     callback_ = std::move(callback);
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake_ = std::make_unique<WakeupSignal>();
     uevent_fd_ = options_.use_netlink ? open_uevent_socket() : -1;
     polling_ = uevent_fd_ < 0;
     running_ = true;
@@ -53,12 +52,10 @@ void LinuxDeviceNotifier::start(Callback callback) {
 void LinuxDeviceNotifier::stop() {
     if (!running_.exchange(false))
         return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+    wake_->signal();
     if (thread_.joinable())
         thread_.join();
-    ::close(wake_fd_);
-    wake_fd_ = -1;
+    wake_.reset();
     if (uevent_fd_ >= 0)
         ::close(uevent_fd_);
     uevent_fd_ = -1;
@@ -73,9 +70,9 @@ void LinuxDeviceNotifier::report(bool removed, bool arrived) {
 
 void LinuxDeviceNotifier::watch_uevents() {
     while (running_) {
-        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {uevent_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{wake_->fd(), POLLIN, 0}, {uevent_fd_, POLLIN, 0}};
         // Without a wake-up descriptor stop() is noticed on the next timeout.
-        if (::poll(fds, 2, wake_fd_ >= 0 ? -1 : 1000) < 0 && errno != EINTR)
+        if (::poll(fds, 2, wake_->fd() >= 0 ? -1 : 1000) < 0 && errno != EINTR)
             break;
         if (!running_)
             break;
@@ -116,7 +113,7 @@ std::set<std::string> LinuxDeviceNotifier::block_device_names() const {
 void LinuxDeviceNotifier::watch_sysfs(std::set<std::string> known) {
     const int interval = int(std::max<std::chrono::milliseconds::rep>(1, options_.poll_interval.count()));
     while (running_) {
-        pollfd wake{wake_fd_, POLLIN, 0};
+        pollfd wake{wake_->fd(), POLLIN, 0};
         if (::poll(&wake, 1, interval) < 0 && errno != EINTR)
             break;
         if (!running_)

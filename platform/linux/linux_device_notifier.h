@@ -6,10 +6,12 @@
 // arrival, as a device that was replaced.
 
 #include "platform/device_notifier.h"
+#include "platform/linux/linux_wakeup_signal.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,7 +43,7 @@ private:
     LinuxNotifierOptions options_;
     Callback callback_;
     std::atomic<bool> running_{false};
-    int wake_fd_ = -1;
+    std::unique_ptr<WakeupSignal> wake_;
     int uevent_fd_ = -1;
     std::atomic<bool> polling_{false};
     std::thread thread_;

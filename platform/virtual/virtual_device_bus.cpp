@@ -6,7 +6,6 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -119,7 +118,7 @@ void VirtualDeviceNotifier::start(Callback callback) {
     // Devices present at start are not news: the program's first scan finds them.
     for (const auto& d : sim::SimFolder(folder_).plugged())
         plugged_[d.name] = d.to_text();
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake_ = std::make_unique<WakeupSignal>();
     running_ = true;
     thread_ = std::thread([this] { watch(); });
 }
@@ -127,12 +126,10 @@ void VirtualDeviceNotifier::start(Callback callback) {
 void VirtualDeviceNotifier::stop() {
     if (!running_.exchange(false))
         return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+    wake_->signal();
     if (thread_.joinable())
         thread_.join();
-    ::close(wake_fd_);
-    wake_fd_ = -1;
+    wake_.reset();
 }
 
 void VirtualDeviceNotifier::watch() {
@@ -142,7 +139,7 @@ void VirtualDeviceNotifier::watch() {
                             IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
     while (running_) {
         // inotify wakes us at once; the timeout also covers folders it cannot watch.
-        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {inotify_fd, POLLIN, 0}};
+        pollfd fds[2] = {{wake_->fd(), POLLIN, 0}, {inotify_fd, POLLIN, 0}};
         ::poll(fds, inotify_fd >= 0 ? 2 : 1, 250);
         if (!running_)
             break;

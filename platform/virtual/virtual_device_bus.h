@@ -5,10 +5,12 @@
 
 #include "platform/device_notifier.h"
 #include "platform/drive_view.h"
+#include "platform/linux/linux_wakeup_signal.h"
 
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,7 +50,7 @@ private:
     Callback callback_;
     std::map<std::string, std::string> plugged_;  // device name -> description text
     std::atomic<bool> running_{false};
-    int wake_fd_ = -1;
+    std::unique_ptr<WakeupSignal> wake_;
     std::thread thread_;
 };
 

@@ -27,10 +27,7 @@ void app_module_bridge::handle(const message& m) {
         char letter = payload_letter(m.data);
         if (letter && letter == current_drive_) {
             current_drive_ = 0;
-            {
-                std::lock_guard guard(model_.lock);
-                model_.reset();
-            }
+            reset_model();
             pass_to_main_window(m.type, m.data);
         }
         break;
@@ -39,10 +36,7 @@ void app_module_bridge::handle(const message& m) {
         char letter = payload_letter(m.data);
         if (current_drive_ && letter != current_drive_)
             break;
-        {
-            std::lock_guard guard(model_.lock);
-            model_.reset();  // the current drive is kept
-        }
+        reset_model();  // the current drive is kept
         pass_to_main_window(m.type, m.data);
         break;
     }
@@ -58,6 +52,11 @@ void app_module_bridge::handle(const message& m) {
     default:
         break;
     }
+}
+
+void app_module_bridge::reset_model() {
+    std::lock_guard guard(model_.lock);
+    model_.reset();
 }
 
 void app_module_bridge::on_device_state(const payload& rec) {

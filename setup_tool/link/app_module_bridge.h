@@ -48,6 +48,7 @@ public:
 
 protected:
     void on_device_state(const payload& record);
+    void reset_model();
     void pass_to_main_window(std::uint32_t type, const payload& data) { reaction_(type, data); }
 
 private:
