@@ -39,42 +39,36 @@ LinuxDeviceNotifier::~LinuxDeviceNotifier() { stop(); }
 void LinuxDeviceNotifier::start(Callback callback) {
     stop();
     callback_ = std::move(callback);
-    wake_ = std::make_unique<WakeupSignal>();
     uevent_fd_ = options_.use_netlink ? open_uevent_socket() : -1;
     polling_ = uevent_fd_ < 0;
-    running_ = true;
     if (uevent_fd_ >= 0)
-        thread_ = std::thread([this] { watch_uevents(); });
+        watcher_.start([this] { watch_uevents(); });
     else  // devices present at start are not news: the program's first scan finds them
-        thread_ = std::thread([this, known = block_device_names()]() mutable { watch_sysfs(std::move(known)); });
+        watcher_.start([this, known = block_device_names()]() mutable { watch_sysfs(std::move(known)); });
 }
 
 void LinuxDeviceNotifier::stop() {
-    if (!running_.exchange(false))
+    if (!watcher_.stop())
         return;
-    wake_->signal();
-    if (thread_.joinable())
-        thread_.join();
-    wake_.reset();
     if (uevent_fd_ >= 0)
         ::close(uevent_fd_);
     uevent_fd_ = -1;
 }
 
 void LinuxDeviceNotifier::report(bool removed, bool arrived) {
-    if (removed && running_)
+    if (removed && watcher_.running())
         callback_(DeviceChange::RemoveComplete);
-    if (arrived && running_)
+    if (arrived && watcher_.running())
         callback_(DeviceChange::Arrival);
 }
 
 void LinuxDeviceNotifier::watch_uevents() {
-    while (running_) {
-        pollfd fds[2] = {{wake_->fd(), POLLIN, 0}, {uevent_fd_, POLLIN, 0}};
+    while (watcher_.running()) {
+        pollfd fds[2] = {{watcher_.wake_fd(), POLLIN, 0}, {uevent_fd_, POLLIN, 0}};
         // Without a wake-up descriptor stop() is noticed on the next timeout.
-        if (::poll(fds, 2, wake_->fd() >= 0 ? -1 : 1000) < 0 && errno != EINTR)
+        if (::poll(fds, 2, watcher_.wake_fd() >= 0 ? -1 : 1000) < 0 && errno != EINTR)
             break;
-        if (!running_)
+        if (!watcher_.running())
             break;
         bool removed = false, arrived = false;
         char buffer[8192];
@@ -112,11 +106,11 @@ std::set<std::string> LinuxDeviceNotifier::block_device_names() const {
 
 void LinuxDeviceNotifier::watch_sysfs(std::set<std::string> known) {
     const int interval = int(std::max<std::chrono::milliseconds::rep>(1, options_.poll_interval.count()));
-    while (running_) {
-        pollfd wake{wake_->fd(), POLLIN, 0};
+    while (watcher_.running()) {
+        pollfd wake{watcher_.wake_fd(), POLLIN, 0};
         if (::poll(&wake, 1, interval) < 0 && errno != EINTR)
             break;
-        if (!running_)
+        if (!watcher_.running())
             break;
         std::set<std::string> now = block_device_names();
         bool removed = std::any_of(known.begin(), known.end(), [&](const auto& n) { return !now.count(n); });

@@ -6,7 +6,7 @@
 // arrival, as a device that was replaced.
 
 #include "platform/device_notifier.h"
-#include "platform/linux/linux_wakeup_signal.h"
+#include "platform/linux/linux_watcher_thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,11 +42,9 @@ private:
 
     LinuxNotifierOptions options_;
     Callback callback_;
-    std::atomic<bool> running_{false};
-    std::unique_ptr<WakeupSignal> wake_;
     int uevent_fd_ = -1;
     std::atomic<bool> polling_{false};
-    std::thread thread_;
+    WatcherThread watcher_;
 };
 
 }  // namespace hvx::platform

@@ -118,18 +118,11 @@ void VirtualDeviceNotifier::start(Callback callback) {
     // Devices present at start are not news: the program's first scan finds them.
     for (const auto& d : sim::SimFolder(folder_).plugged())
         plugged_[d.name] = d.to_text();
-    wake_ = std::make_unique<WakeupSignal>();
-    running_ = true;
-    thread_ = std::thread([this] { watch(); });
+    watcher_.start([this] { watch(); });
 }
 
 void VirtualDeviceNotifier::stop() {
-    if (!running_.exchange(false))
-        return;
-    wake_->signal();
-    if (thread_.joinable())
-        thread_.join();
-    wake_.reset();
+    watcher_.stop();
 }
 
 void VirtualDeviceNotifier::watch() {
@@ -137,11 +130,11 @@ void VirtualDeviceNotifier::watch() {
     if (inotify_fd >= 0)
         ::inotify_add_watch(inotify_fd, folder_.c_str(),
                             IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
-    while (running_) {
+    while (watcher_.running()) {
         // inotify wakes us at once; the timeout also covers folders it cannot watch.
-        pollfd fds[2] = {{wake_->fd(), POLLIN, 0}, {inotify_fd, POLLIN, 0}};
+        pollfd fds[2] = {{watcher_.wake_fd(), POLLIN, 0}, {inotify_fd, POLLIN, 0}};
         ::poll(fds, inotify_fd >= 0 ? 2 : 1, 250);
-        if (!running_)
+        if (!watcher_.running())
             break;
         if (inotify_fd >= 0 && (fds[1].revents & POLLIN)) {
             char buffer[4096];

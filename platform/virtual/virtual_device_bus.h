@@ -5,7 +5,7 @@
 
 #include "platform/device_notifier.h"
 #include "platform/drive_view.h"
-#include "platform/linux/linux_wakeup_signal.h"
+#include "platform/linux/linux_watcher_thread.h"
 
 #include <atomic>
 #include <filesystem>
@@ -49,9 +49,7 @@ private:
     std::filesystem::path folder_;
     Callback callback_;
     std::map<std::string, std::string> plugged_;  // device name -> description text
-    std::atomic<bool> running_{false};
-    std::unique_ptr<WakeupSignal> wake_;
-    std::thread thread_;
+    WatcherThread watcher_;
 };
 
 }  // namespace hvx::platform

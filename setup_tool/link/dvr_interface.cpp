@@ -119,10 +119,8 @@ void dvr_interface::on_drive_may_have_left(char letter) {
 }
 
 void dvr_interface::on_recorder_chosen(char letter) {
-    if (!has_card(letter)) {
-        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    if (!card_or_report(letter))
         return;
-    }
     notify(MSG_RECORDER_WITH_CARD, letter_payload(letter));
     notify(MSG_READ_ALL_PAGES, letter_payload(letter));
 }
@@ -150,11 +148,16 @@ void read_clock_into(platform::DriveView& drives, char letter, payload& rec) {
 
 }  // namespace
 
+bool dvr_interface::card_or_report(char letter) {
+    if (has_card(letter))
+        return true;
+    notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    return false;
+}
+
 void dvr_interface::on_read_all_pages(char letter) {
-    if (!has_card(letter)) {
-        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    if (!card_or_report(letter))
         return;
-    }
     payload rec = make_record(letter);
     read_into(drives_, letter, PAGE_INFO, 0, rec, record::info, info_page_size);
     read_clock_into(drives_, letter, rec);
@@ -165,10 +168,8 @@ void dvr_interface::on_read_all_pages(char letter) {
 
 void dvr_interface::on_read_next_chunk(const payload& request) {
     char letter = char(request[record::letter]);
-    if (!has_card(letter)) {
-        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    if (!card_or_report(letter))
         return;
-    }
     payload rec = request;
     std::uint8_t index = request[record::chunk_index];
     read_clock_into(drives_, letter, rec);
@@ -181,10 +182,8 @@ void dvr_interface::on_read_next_chunk(const payload& request) {
 
 void dvr_interface::on_set_clock(const payload& request) {
     char letter = char(request[record::letter]);
-    if (!has_card(letter)) {
-        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    if (!card_or_report(letter))
         return;
-    }
     std::int64_t clock = get_i64(request, record::clock);
     if (clock == 0)
         clock = std::chrono::duration_cast<std::chrono::seconds>(platform_.now().time_since_epoch()).count();
@@ -200,10 +199,8 @@ void dvr_interface::on_set_clock(const payload& request) {
 void dvr_interface::on_write_page(const payload& request, std::uint8_t page, std::size_t offset, std::size_t size,
                                   bool reread) {
     char letter = char(request[record::letter]);
-    if (!has_card(letter)) {
-        notify(MSG_RECORDER_NO_CARD, letter_payload(letter));
+    if (!card_or_report(letter))
         return;
-    }
     // A failed write shows up in the re-read that follows.
     if (auto volume = drives_.open_volume(letter))
         write_recorder_page(*volume, page, std::span(request).subspan(offset, size));

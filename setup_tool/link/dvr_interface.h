@@ -30,6 +30,8 @@ protected:
     virtual void on_drive_arrived(char letter);
     virtual void on_drive_may_have_left(char letter);
     virtual void on_recorder_chosen(char letter);
+    // Every page command checks the card first and reports a missing one.
+    bool card_or_report(char letter);
     void on_read_all_pages(char letter);
     void on_read_next_chunk(const payload& record);
     void on_set_clock(const payload& record);
