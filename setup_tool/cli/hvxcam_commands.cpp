@@ -1,0 +1,339 @@
+#include "setup_tool/cli/hvxcam_commands.h"
+
+#include "setup_tool/cli/link_session.h"
+#include "setup_tool/cli/schedule_text.h"
+#include "setup_tool/cli/state_report.h"
+#include "setup_tool/link/drive_registry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace hvx::setup::cli {
+
+namespace {
+
+// The texts of the main window's message boxes the bridge may ask for here.
+constexpr const char* kRenameFailedText =
+    "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.";
+constexpr const char* kChooseProfileText = "Please choose one profile before sync settings.";
+
+// A running recorder clock may have moved on by the time it is read back.
+constexpr std::int64_t kClockSlackSeconds = 5;
+
+std::int64_t seconds_since_1970(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+class command_run {
+public:
+    command_run(const cli_options& o, platform::Platform& platform, std::ostream& out, std::ostream& err)
+        : o_(o), platform_(platform), out_(out), err_(err), link_(platform) {}
+
+    int run() {
+        switch (o_.command) {
+        case command_kind::list: return list();
+        case command_kind::show: return show();
+        case command_kind::set_clock: return set_clock();
+        case command_kind::write_settings: return write_settings();
+        case command_kind::schedule_print: return schedule_print();
+        case command_kind::schedule_load: return schedule_load();
+        case command_kind::help: break;
+        }
+        out_ << kUsageText;
+        return EXIT_DONE;
+    }
+
+private:
+    deadline from_now() const { return std::chrono::steady_clock::now() + o_.timeout; }
+
+    int fail(const std::string& why, int status = EXIT_FAILED) {
+        err_ << "hvxcam: " << why << "\n";
+        return status;
+    }
+
+    bool scan() {
+        if (link_.scan(from_now()))
+            return true;
+        fail("timed out waiting for the recorder link");
+        return false;
+    }
+
+    // Scans and checks that the served recorder (the one --drive names, if
+    // given) is there with its card. EXIT_DONE when it is.
+    int connect() {
+        if (!scan())
+            return EXIT_FAILED;
+        const drive_registry& registry = link_.recorder().registry();
+        char served = link_.served();
+        if (o_.drive) {
+            char wanted = *o_.drive;
+            auto state = registry.state_of(wanted);
+            if (!state)
+                return fail(std::string("no recorder at drive ") + wanted + ":");
+            if (served != wanted) {
+                if (*state == FILES_ALL_PRESENT)
+                    return fail(std::string("the recorder at ") + wanted +
+                                ": is not served: its card holds all four marker files "
+                                "(info.dat, schedule.dat, settings.dat, time.dat)");
+                return fail(std::string("the recorder at ") + wanted + ": is not served: only one recorder is " +
+                            "served at a time, and that is the one at " + served + ":");
+            }
+        }
+        if (!served) {
+            if (registry.count_with_state(FILES_ALL_PRESENT) > 0)
+                return fail("no recorder to serve: every recorder found holds all four marker files on its card");
+            return fail("no recorder found");
+        }
+        if (!link_.served_has_card())
+            return fail(std::string("the recorder at ") + served + ": has no memory card");
+        return EXIT_DONE;
+    }
+
+    recorder_snapshot snapshot() { return take_snapshot(link_.model(), link_.served(), link_.last_record()); }
+
+    void print_state(const recorder_snapshot& s) { out_ << (o_.json ? state_json(s) + "\n" : state_text(s)); }
+
+    // Waits for the state the recorder module reads after a write.
+    int wait_for_fresh_state(int records) {
+        switch (link_.wait_for_states(records, from_now())) {
+        case link_outcome::ok:
+            return EXIT_DONE;
+        case link_outcome::no_card:
+            return fail(std::string("the recorder at ") + link_.served() +
+                        ": stopped answering (card removed or recorder unplugged); the write may not have taken");
+        case link_outcome::gone:
+            return fail(std::string("the recorder at ") + link_.served() + ": was unplugged");
+        case link_outcome::timeout:
+            break;
+        }
+        return fail("timed out waiting for the recorder to be read back after the write");
+    }
+
+    // Reports the message boxes the bridge asked for; true when there were any.
+    bool report_boxes() {
+        bool any = false;
+        int renames = 0;
+        for (int box : link_.take_message_boxes()) {
+            any = true;
+            if (box == BOX_RENAME_FAILED)
+                ++renames;
+            else if (box == BOX_CHOOSE_PROFILE)
+                fail(std::string("a settings block of all 0xFF is never sent: \"") + kChooseProfileText + "\"");
+            else
+                fail("the recorder link asked to show message box " + std::to_string(box));
+        }
+        if (renames)
+            fail(std::string(kRenameFailedText) + "\n(" + std::to_string(renames) + " entr" +
+                 (renames == 1 ? "y" : "ies") + " in " + link_.served() + ":\\HVX\\)");
+        return any;
+    }
+
+    int list() {
+        if (!scan())
+            return EXIT_FAILED;
+        std::vector<recorder_listing> rows;
+        char served = link_.served();
+        for (char letter : link_.recorder().registry().letters()) {
+            recorder_listing row;
+            row.letter = letter;
+            row.served = letter == served;
+            row.marker_files = link_.recorder().registry().state_of(letter) == FILES_ALL_PRESENT;
+            // Both workers are idle now, so the card test may run here.
+            row.card = row.served ? link_.served_has_card() : link_.recorder().has_card(letter);
+            if (row.served && row.card) {
+                recorder_snapshot s = snapshot();
+                row.model = s.model;
+                row.firmware = s.firmware;
+            }
+            rows.push_back(row);
+        }
+        if (o_.json)
+            out_ << listing_json(rows) << "\n";
+        else if (rows.empty())
+            err_ << "hvxcam: no recorder found\n";
+        else
+            out_ << listing_text(rows);
+        return EXIT_DONE;
+    }
+
+    int show() {
+        if (int status = connect())
+            return status;
+        print_state(snapshot());
+        return EXIT_DONE;
+    }
+
+    int set_clock() {
+        if (int status = connect())
+            return status;
+        std::int32_t zone = -60 * platform_.time_zone_bias_minutes();
+        std::optional<std::int64_t> utc;
+        if (o_.local_time)
+            utc = *o_.local_time - zone;  // the time given is what the recorder will show
+        std::int64_t before = seconds_since_1970(platform_.now());
+        link_.bridge().set_clock(utc);
+        bool rename_failed = report_boxes();
+        if (int status = wait_for_fresh_state(1))
+            return status;
+        std::int64_t after = seconds_since_1970(platform_.now());
+
+        recorder_snapshot s = snapshot();
+        print_state(s);
+        std::int64_t low = utc ? *utc : before, high = utc ? *utc : after;
+        if (s.clock < low - kClockSlackSeconds || s.clock > high + kClockSlackSeconds || s.zone_offset != zone ||
+            s.daylight != 0)
+            return fail("the recorder did not take the clock: it reads back " + format_calendar_time(s.clock) +
+                        " UTC, zone offset " + std::to_string(s.zone_offset) + ", daylight " +
+                        std::to_string(s.daylight));
+        return rename_failed ? EXIT_FAILED : EXIT_DONE;
+    }
+
+    // Sends the block (and, with byte 9 = 5, the schedule) and checks what the
+    // recorder reads back. `sent_schedule` is the schedule expected back.
+    int send_and_check(const settings_bytes& block) {
+        std::unique_ptr<scheduler_model> sent_schedule;
+        {
+            std::lock_guard guard(link_.model().lock);
+            if (block[9] == 5 && link_.model().schedule)
+                sent_schedule = link_.model().schedule->clone();
+        }
+        link_.bridge().send_settings(block);
+        if (report_boxes())
+            return EXIT_FAILED;  // refused: nothing was sent
+        // A send with the schedule ends in two reads: after the block and after chunk 0.
+        if (int status = wait_for_fresh_state(sent_schedule ? 2 : 1))
+            return status;
+
+        recorder_snapshot s = snapshot();
+        print_state(s);
+        if (s.settings != block)
+            return fail("the recorder did not take the settings block: it reads back " +
+                        to_hex(s.settings.data(), s.settings.size()));
+        if (sent_schedule && (!s.schedule || s.schedule->slots != sent_schedule->slots))
+            return fail("the recorder did not take the schedule: it reads back differently");
+        return EXIT_DONE;
+    }
+
+    int write_settings() {
+        settings_bytes block{};
+        if (o_.block) {
+            block = *o_.block;
+        } else {
+            std::string text;
+            if (!read_input(o_.block_file, text))
+                return EXIT_USAGE;
+            auto parsed_block = parse_settings_hex(text);
+            if (!parsed_block)
+                return fail(o_.block_file + ": " + parsed_block.error, EXIT_USAGE);
+            block = *parsed_block.value;
+        }
+        if (int status = connect())
+            return status;
+        return send_and_check(block);
+    }
+
+    int schedule_print() {
+        if (int status = connect())
+            return status;
+        recorder_snapshot s = snapshot();
+        if (!s.schedule)
+            return fail(std::string("the recorder at ") + s.letter + ": (" + s.model +
+                        ") keeps no weekly schedule");
+        out_ << (o_.json ? format_schedule_json(*s.schedule) + "\n" : format_schedule_text(*s.schedule));
+        return EXIT_DONE;
+    }
+
+    int schedule_load() {
+        std::string text;
+        if (!read_input(o_.schedule_file, text))
+            return EXIT_USAGE;
+        if (int status = connect())
+            return status;
+
+        recorder_snapshot current = snapshot();
+        if (!current.schedule)
+            return fail(std::string("the recorder at ") + current.letter + ": (" + current.model +
+                        ") keeps no weekly schedule");
+        auto loaded = parse_schedule_text(text, current.schedule->kind);
+        if (!loaded.model)
+            return fail(o_.schedule_file + ": " + loaded.error, EXIT_USAGE);
+        const scheduler_slot& offered = current.schedule->offered_triggers;
+        for (const scheduler_slot& slot : loaded.model->slots)
+            if (slot.pir && !offered.pir)
+                return fail(o_.schedule_file + ": this recorder (" + current.model + ") offers no PIR trigger",
+                            EXIT_USAGE);
+        loaded.model->offered_triggers = offered;
+
+        settings_bytes block = current.settings;
+        if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }))
+            return fail("the recorder's settings block reads as all zeros; it is not sent back");
+        if (block[9] != 5) {
+            if (!o_.schedule_mode)
+                return fail("the schedule is only sent with a settings block whose byte 9 is 5; this recorder's "
+                            "byte 9 is " + std::to_string(block[9]) +
+                            ". Give --schedule-mode to send its block with byte 9 = 5");
+            block[9] = 5;
+        }
+        {
+            // As the schedule dialog does on OK: the edited copy goes into the link's model.
+            std::lock_guard guard(link_.model().lock);
+            if (!link_.model().schedule || !link_.model().schedule->assign_from(*loaded.model))
+                return fail("the recorder's schedule changed while loading");
+        }
+        int status = send_and_check(block);
+        if (status == EXIT_DONE && !o_.json)
+            out_ << format_schedule_text(*snapshot().schedule);
+        return status;
+    }
+
+    // A file's text, or stdin for "-".
+    bool read_input(const std::string& name, std::string& text) {
+        std::ostringstream buffer;
+        if (name == "-") {
+            buffer << std::cin.rdbuf();
+        } else {
+            std::ifstream in(name, std::ios::binary);
+            if (!in) {
+                fail("cannot read " + name);
+                return false;
+            }
+            buffer << in.rdbuf();
+        }
+        text = buffer.str();
+        return true;
+    }
+
+    const cli_options& o_;
+    platform::Platform& platform_;
+    std::ostream& out_;
+    std::ostream& err_;
+    link_session link_;
+};
+
+}  // namespace
+
+int run_command(const cli_options& options, platform::Platform& platform, std::ostream& out, std::ostream& err) {
+    if (options.command == command_kind::help) {
+        out << kUsageText;
+        return EXIT_DONE;
+    }
+    return command_run(options, platform, out, err).run();
+}
+
+int hvxcam_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto options = parse_arguments(args);
+    if (!options) {
+        err << "hvxcam: " << options.error << "\nTry 'hvxcam --help'.\n";
+        return EXIT_USAGE;
+    }
+    if (options.value->command == command_kind::help) {
+        out << kUsageText;
+        return EXIT_DONE;
+    }
+    return run_command(*options.value, platform::current(), out, err);
+}
+
+}  // namespace hvx::setup::cli

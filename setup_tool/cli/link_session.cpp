@@ -1,0 +1,128 @@
+#include "setup_tool/cli/link_session.h"
+
+#include "setup_tool/link/device_state_record.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <utility>
+
+namespace hvx::setup::cli {
+
+namespace {
+// A type no module handles; it only marks a place in a queue.
+constexpr std::uint32_t kQueueMark = 0x4002000;
+}  // namespace
+
+bool drain_queue(observer& target, deadline until) {
+    // Two references: the worker releases one when it has passed the mark.
+    auto* mark = new message(2, nullptr, kQueueMark, {});
+    target.enqueue(mark);
+    bool passed = false;
+    for (;;) {
+        {
+            std::lock_guard guard(mark->lock);
+            passed = mark->reference_count == 1;
+        }
+        if (passed || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (mark->release())
+        delete mark;
+    return passed;
+}
+
+link_session::link_session(platform::Platform& platform) : platform_(platform) {
+    bridge_ = std::make_unique<app_module_bridge>(
+        platform_, model_, [this](std::uint32_t type, const payload& data) { reactions_.push(type, data); },
+        [this](int index) {
+            std::lock_guard guard(boxes_lock_);
+            boxes_.push_back(index);
+        });
+    recorder_ = std::make_unique<dvr_interface>(platform_);
+
+    // The main window's wiring: the bridge talks to the recorder module only;
+    // the recorder module talks to both, itself included.
+    bridge_->attach(recorder_.get());
+    recorder_->attach(bridge_.get());
+    recorder_->attach(recorder_.get());
+    bridge_->start_worker();
+    recorder_->start_worker();
+    if (const char* trace = std::getenv("HVX_TRACE"); trace && *trace && *trace != '0') {
+        trace_ = std::make_unique<message_log>(&std::cerr, "message ");
+        recorder_->attach(trace_.get());
+        bridge_->attach(trace_.get());
+        trace_->start_worker();
+    }
+}
+
+link_session::~link_session() {
+    recorder_->detach(recorder_.get());
+    recorder_->detach(bridge_.get());
+    bridge_->detach(recorder_.get());
+    if (trace_) {
+        recorder_->detach(trace_.get());
+        bridge_->detach(trace_.get());
+        trace_.reset();
+    }
+    recorder_.reset();
+    bridge_.reset();
+}
+
+bool link_session::scan(deadline until) {
+    recorder_->scan();
+    // Every arrival is handled once the recorder module has passed them all;
+    // by then a recorder to serve has been chosen (its request is queued).
+    if (!drain_queue(*recorder_, until))
+        return false;
+    if (recorder_->registry().count_with_state(FILES_MISSING) == 0)
+        return true;
+    for (;;) {
+        auto r = reactions_.pop_until(until);
+        if (!r)
+            return false;
+        if (r->type == MSG_DEVICE_STATE && is_record(r->data)) {
+            served_ = char(r->data[record::letter]);
+            served_has_card_ = true;
+            last_record_ = r->data;
+            return true;
+        }
+        if (r->type == MSG_RECORDER_NO_CARD) {
+            served_ = payload_letter(r->data);
+            served_has_card_ = false;
+            return true;
+        }
+    }
+}
+
+link_outcome link_session::wait_for_states(int count, deadline until) {
+    while (count > 0) {
+        auto r = reactions_.pop_until(until);
+        if (!r)
+            return link_outcome::timeout;
+        switch (r->type) {
+        case MSG_DEVICE_STATE:
+            if (is_record(r->data)) {
+                last_record_ = r->data;
+                --count;
+            }
+            break;
+        case MSG_RECORDER_NO_CARD:
+            served_has_card_ = false;
+            return link_outcome::no_card;
+        case MSG_RECORDER_GONE:
+            return link_outcome::gone;
+        default:
+            break;
+        }
+    }
+    return link_outcome::ok;
+}
+
+std::vector<int> link_session::take_message_boxes() {
+    std::lock_guard guard(boxes_lock_);
+    return std::exchange(boxes_, {});
+}
+
+}  // namespace hvx::setup::cli
