@@ -99,27 +99,30 @@ void app_module_bridge::send_settings(const std::array<std::uint8_t, 48>& block)
         return;
     }
     char drive = current_drive_;
+    // The chunks are built before anything is queued: the settings write asks
+    // for a re-read, and converting it would replace the edited schedule with
+    // the one still on the recorder before the chunks were taken from it.
+    std::vector<payload> chunks;
+    if (block[9] == 5) {
+        std::lock_guard guard(model_.lock);
+        if (model_.schedule) {
+            week_clock clock = week_clock_at(platform_.now(), platform_.time_zone_bias_minutes());
+            // Chunks go highest first; chunk 0 last, asking for the final re-read.
+            for (int n = chunk_count(model_.schedule->kind) - 1; n >= 0; --n) {
+                payload chunk = make_record(drive);
+                if (build_chunk(*model_.schedule, n, clock, chunk_bytes(&chunk[record::chunk], chunk_page_size)) !=
+                    chunk_status::ok) {
+                    chunks.clear();  // nothing half-sent: chunks are only queued once all were built
+                    break;
+                }
+                chunks.push_back(std::move(chunk));
+            }
+        }
+    }
+
     payload rec = make_record(drive);
     std::copy(block.begin(), block.end(), rec.begin() + record::settings);
     notify(MSG_WRITE_SETTINGS_BLOCK, std::move(rec));
-    if (block[9] != 5)
-        return;
-
-    // Chunks go highest first; chunk 0 last, asking for the final re-read.
-    std::vector<payload> chunks;
-    {
-        std::lock_guard guard(model_.lock);
-        if (!model_.schedule)
-            return;
-        week_clock clock = week_clock_at(platform_.now(), platform_.time_zone_bias_minutes());
-        for (int n = chunk_count(model_.schedule->kind) - 1; n >= 0; --n) {
-            payload chunk = make_record(drive);
-            if (build_chunk(*model_.schedule, n, clock, chunk_bytes(&chunk[record::chunk], chunk_page_size)) !=
-                chunk_status::ok)
-                return;  // nothing half-sent: chunks are only queued once all were built
-            chunks.push_back(std::move(chunk));
-        }
-    }
     for (std::size_t i = 0; i < chunks.size(); ++i)
         notify(i + 1 == chunks.size() ? MSG_WRITE_SCHEDULE_CHUNK_THEN_READ : MSG_WRITE_SCHEDULE_CHUNK,
                std::move(chunks[i]));

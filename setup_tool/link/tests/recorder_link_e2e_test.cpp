@@ -3,22 +3,15 @@
 // the virtual platform. What reaches "the main window" is what the bridge's
 // reaction receives; the simulator's state file shows what the recorder holds.
 
-#include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/link/device_state_record.h"
-#include "setup_tool/link/dvr_interface.h"
-#include "setup_tool/link/message_log.h"
 #include "setup_tool/link/model_registry.h"
+#include "setup_tool/link/tests/link_rig.h"
 #include "simulator/card_contents.h"
-#include "simulator/sim_folder.h"
-#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <set>
 #include <thread>
 
@@ -26,163 +19,7 @@ namespace hvx::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-constexpr auto kWait = 10s;  // only a bound for a broken link; never a speed check
-
-// A real module that also counts what reaches its queue and what it has
-// handled, so a test can wait until the whole link has gone quiet. An optional
-// hook runs on the worker just before each message is handled.
-template <class Module>
-class counted : public Module {
-public:
-    using Module::Module;
-    ~counted() override { this->shut_down(); }
-
-    void enqueue(message* m) override {
-        if (m->type != MSG_STOP)
-            ++queued;
-        Module::enqueue(m);
-    }
-    void handle(const message& m) override {
-        if (before_handle)
-            before_handle(m);
-        Module::handle(m);
-        ++handled;
-    }
-    bool idle() const { return queued == handled; }
-
-    std::atomic<int> queued{0};
-    std::atomic<int> handled{0};
-    std::function<void(const message&)> before_handle;  // set before the worker starts
-};
-
-// What the main window's reaction received, in arrival order.
-class window_side {
-public:
-    void react(std::uint32_t type, const payload& data) {
-        {
-            std::lock_guard guard(lock_);
-            seen_.push_back({type, data});
-        }
-        changed_.notify_all();
-    }
-    std::vector<logged_message> seen() const {
-        std::lock_guard guard(lock_);
-        return seen_;
-    }
-    std::vector<std::uint32_t> types() const {
-        std::vector<std::uint32_t> out;
-        for (const auto& m : seen())
-            out.push_back(m.type);
-        return out;
-    }
-    bool wait_for_count(std::size_t n, std::chrono::milliseconds timeout) {
-        std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, timeout, [&] { return seen_.size() >= n; });
-    }
-    void clear() {
-        std::lock_guard guard(lock_);
-        seen_.clear();
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<logged_message> seen_;
-};
-
-// The setup tool's link over a fresh simulator folder.
-class link_rig {
-public:
-    link_rig()
-        : bus(folder.path()),
-          platform_(platform::make_virtual_platform(folder.path().string())),
-          bridge(*platform_, model, [this](std::uint32_t t, const payload& p) { window.react(t, p); },
-                 [this](int box) { boxes.push_back(box); }),
-          recorder(*platform_) {}
-
-    ~link_rig() {
-        // Tear-down order of the main window.
-        recorder.detach(&recorder);
-        recorder.detach(&bridge);
-        bridge.detach(&recorder);
-        recorder.detach(&traffic);
-        bridge.detach(&requests);
-    }
-
-    // Recorder named `name` on drive `letter`, plugged in.
-    void add_recorder(const std::string& name, char letter, const sim::RecorderState& state, bool card = true,
-                      bool marker_files = false, bool recordings = false) {
-        sim::SimFolder::CreateOptions o;
-        o.description.letter = letter;
-        o.letter_given = true;
-        o.state = state;
-        o.card = card;
-        o.marker_files = marker_files;
-        o.recordings = recordings;
-        ASSERT_EQ(bus.create(name, o), "");
-    }
-    sim::RecorderState state_of(const std::string& name) {
-        std::string error;
-        auto s = sim::load_state(bus.state_file(name), &error);
-        EXPECT_TRUE(s) << "state file unreadable: " << error;
-        return s.value_or(sim::RecorderState{});
-    }
-
-    // Wiring and start of the main window, then its first scan.
-    void start() {
-        bridge.attach(&recorder);
-        recorder.attach(&bridge);
-        recorder.attach(&recorder);
-        recorder.attach(&traffic);  // sees everything the recorder module's subject carries
-        bridge.attach(&requests);   // sees everything the bridge sends
-        traffic.start_worker();
-        requests.start_worker();
-        bridge.start_worker();
-        recorder.start_worker();
-        recorder.scan();
-    }
-
-    // Waits until no module has anything queued or in hand, twice in a row with
-    // nothing sent in between.
-    bool settle() {
-        auto snapshot = [&] {
-            bool idle = recorder.idle() && bridge.idle() && traffic.idle() && requests.idle();
-            int total = recorder.queued + bridge.queued + traffic.queued + requests.queued;
-            return std::make_pair(idle, total);
-        };
-        auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto first = snapshot();
-            std::this_thread::sleep_for(2ms);
-            if (first.first && snapshot() == first)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<logged_message> sent(std::uint32_t type, const counted<message_log>& log) const {
-        std::vector<logged_message> out;
-        for (const auto& m : log.messages())
-            if (m.type == type)
-                out.push_back(m);
-        return out;
-    }
-    std::vector<logged_message> sent_by_recorder_side(std::uint32_t type) const { return sent(type, traffic); }
-    std::vector<logged_message> sent_by_bridge(std::uint32_t type) const { return sent(type, requests); }
-
-    testing::temp_folder folder;
-    sim::SimFolder bus;
-    std::unique_ptr<platform::Platform> platform_;
-    recorder_data_model model;
-    window_side window;
-    std::vector<int> boxes;  // touched on the test thread only (the bridge shows boxes on the caller's thread)
-    counted<message_log> traffic;
-    counted<message_log> requests;
-    counted<app_module_bridge> bridge;
-    counted<dvr_interface> recorder;
-};
+using testing::link_rig;
 
 class RecorderLink : public ::testing::Test {
 protected:
@@ -196,6 +33,14 @@ protected:
     std::unique_ptr<link_rig> rig = std::make_unique<link_rig>();
     int baseline_ = 0;
 };
+
+// What the recorder holds now, from its state file.
+sim::RecorderState state_of(link_rig& link, const std::string& name) {
+    std::string error;
+    auto s = link.state_of(name, &error);
+    EXPECT_TRUE(s) << "state file unreadable: " << error;
+    return s.value_or(sim::RecorderState{});
+}
 
 // Slot codes of one chunk group, as the wire carries them: four 6-bit codes in
 // a 24-bit little-endian number.
@@ -239,7 +84,7 @@ TEST_F(RecorderLink, KindTwoRecorderIsReadOnceAndShown) {
     state.clock = 1735689600;
     state.zone_offset = -18000;
     state.daylight = 1;
-    link().add_recorder("r42", 'E', state);
+    ASSERT_EQ(link().add_recorder("r42", 'E', state), "");
     link().start();
     ASSERT_TRUE(link().settle());
 
@@ -268,7 +113,7 @@ TEST_F(RecorderLink, KindThreeRecorderArrivesInThreeChunksAndOnlyTheLastIsShown)
     put_group(state.chunks[0], 0, {1, 1, 1, 1});    // slots 0-3: always record
     put_group(state.chunks[1], 0, {1, 2, 3, 4});    // slots 56-59
     put_group(state.chunks[2], 13, {5, 5, 5, 5});   // slots 164-167: record on motion
-    link().add_recorder("r45", 'E', state);
+    ASSERT_EQ(link().add_recorder("r45", 'E', state), "");
     link().start();
     ASSERT_TRUE(link().settle());
 
@@ -300,8 +145,8 @@ TEST_F(RecorderLink, KindThreeRecorderArrivesInThreeChunksAndOnlyTheLastIsShown)
 }
 
 TEST_F(RecorderLink, OnlyTheFirstOfTwoRecordersIsServedAndTheOtherLeavesUnnoticed) {
-    link().add_recorder("first", 'E', sim::factory_state("R42"));
-    link().add_recorder("second", 'F', sim::factory_state("R45"));
+    ASSERT_EQ(link().add_recorder("first", 'E', sim::factory_state("R42")), "");
+    ASSERT_EQ(link().add_recorder("second", 'F', sim::factory_state("R45")), "");
     link().start();
     ASSERT_TRUE(link().settle());
     auto chosen = link().sent_by_recorder_side(MSG_RECORDER_CHOSEN);
@@ -332,8 +177,8 @@ TEST_F(RecorderLink, OnlyTheFirstOfTwoRecordersIsServedAndTheOtherLeavesUnnotice
 }
 
 TEST_F(RecorderLink, RecorderWithMarkerFilesIsRegisteredNeverServedAndDoesNotBlockAnother) {
-    link().add_recorder("marked", 'E', sim::factory_state("R45"), true, true);
-    link().add_recorder("plain", 'F', sim::factory_state("R42"));
+    ASSERT_EQ(link().add_recorder("marked", 'E', sim::factory_state("R45"), true, true), "");
+    ASSERT_EQ(link().add_recorder("plain", 'F', sim::factory_state("R42")), "");
     link().start();
     ASSERT_TRUE(link().settle());
     EXPECT_EQ(link().recorder.registry().state_of('E'), FILES_ALL_PRESENT);
@@ -356,7 +201,7 @@ TEST_F(RecorderLink, RecorderWithMarkerFilesIsRegisteredNeverServedAndDoesNotBlo
 }
 
 TEST_F(RecorderLink, RecorderWithoutCardReachesTheWindowAsNotAccessibleWithTheModelReset) {
-    link().add_recorder("r45", 'E', sim::factory_state("R45"), false);
+    ASSERT_EQ(link().add_recorder("r45", 'E', sim::factory_state("R45"), false), "");
     {
         // Whatever an earlier recorder left behind must go.
         std::lock_guard guard(link().model.lock);
@@ -379,7 +224,25 @@ TEST_F(RecorderLink, RecorderWithoutCardReachesTheWindowAsNotAccessibleWithTheMo
 
 TEST_F(RecorderLink, SettingsWithScheduleAreWrittenBlockFirstThenChunksDownToZeroAndReadBack) {
     auto before = sim::factory_state("R45");
-    link().add_recorder("r45", 'E', before);
+    ASSERT_EQ(link().add_recorder("r45", 'E', before), "");
+    auto block = block_of(before.settings);
+    block[9] = 5;
+    block[20] = 0x42;
+    // A slow user-interface thread: the re-read that the settings write asks
+    // for is converted before the page's send has returned. What is written
+    // must still be the schedule the user edited.
+    link().recorder.after_enqueue = [&](const message& m) {
+        if (m.type != MSG_WRITE_SETTINGS_BLOCK)
+            return;
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard guard(link().model.lock);
+                if (link().model.settings_block == block)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
     link().start();
     ASSERT_TRUE(link().settle());
     {
@@ -392,10 +255,6 @@ TEST_F(RecorderLink, SettingsWithScheduleAreWrittenBlockFirstThenChunksDownToZer
     }
     link().requests.clear();
     link().window.clear();
-
-    auto block = block_of(before.settings);
-    block[9] = 5;
-    block[20] = 0x42;
     link().bridge.send_settings(block);
     ASSERT_TRUE(link().settle());
 
@@ -408,7 +267,7 @@ TEST_F(RecorderLink, SettingsWithScheduleAreWrittenBlockFirstThenChunksDownToZer
                                                                    {MSG_WRITE_SCHEDULE_CHUNK, 1},
                                                                    {MSG_WRITE_SCHEDULE_CHUNK_THEN_READ, 0}}));
 
-    auto after = link().state_of("r45");
+    auto after = state_of(link(), "r45");
     EXPECT_EQ(block_of(after.settings), block);
     std::int64_t bias = link().platform_->time_zone_bias_minutes();
     for (int n = 0; n < 3; ++n) {
@@ -466,7 +325,7 @@ TEST_F(RecorderLink, SetClockWritesThePcTimeAndStandardZoneOrTheGivenTime) {
     auto state = sim::factory_state("R42");
     state.zone_offset = -28800;
     state.daylight = 1;
-    link().add_recorder("r42", 'E', state);
+    ASSERT_EQ(link().add_recorder("r42", 'E', state), "");
     link().start();
     ASSERT_TRUE(link().settle());
 
@@ -474,7 +333,7 @@ TEST_F(RecorderLink, SetClockWritesThePcTimeAndStandardZoneOrTheGivenTime) {
     link().bridge.set_clock(std::nullopt);
     ASSERT_TRUE(link().settle());
     std::int64_t latest = std::time(nullptr);
-    auto written = link().state_of("r42");
+    auto written = state_of(link(), "r42");
     EXPECT_EQ(written.zone_offset, 3600) << "standard bias only, whatever the season";
     EXPECT_EQ(written.daylight, 0);
     EXPECT_GE(std::int64_t(written.clock), earliest);
@@ -488,7 +347,7 @@ TEST_F(RecorderLink, SetClockWritesThePcTimeAndStandardZoneOrTheGivenTime) {
 
     link().bridge.set_clock(1767225600);  // 2026-01-01 00:00:00 UTC
     ASSERT_TRUE(link().settle());
-    written = link().state_of("r42");
+    written = state_of(link(), "r42");
     EXPECT_EQ(written.clock, 1767225600u);
     EXPECT_EQ(written.zone_offset, 3600);
     EXPECT_EQ(link().window.types(),
@@ -496,7 +355,7 @@ TEST_F(RecorderLink, SetClockWritesThePcTimeAndStandardZoneOrTheGivenTime) {
 }
 
 TEST_F(RecorderLink, RenamePassMovesRecordingsDatedBeyond2025AsideBeforeTheClockIsSet) {
-    link().add_recorder("r42", 'E', sim::factory_state("R42"), true, false, true);
+    ASSERT_EQ(link().add_recorder("r42", 'E', sim::factory_state("R42"), true, false, true), "");
     link().start();
     ASSERT_TRUE(link().settle());
     fs::path folder = *link().bus.card_folder("r42") / sim::kRecordingsFolder;
@@ -512,7 +371,7 @@ TEST_F(RecorderLink, RenamePassMovesRecordingsDatedBeyond2025AsideBeforeTheClock
     EXPECT_TRUE(fs::is_directory(folder / "_HVX_0720300101")) << "folders are moved too";
     EXPECT_TRUE(link().boxes.empty());
     ASSERT_TRUE(link().settle());
-    EXPECT_EQ(link().state_of("r42").clock, 1767225600u);
+    EXPECT_EQ(state_of(link(), "r42").clock, 1767225600u);
 }
 
 // --- Bad input ---------------------------------------------------------------
@@ -534,6 +393,8 @@ TEST(RecorderLinkOddAnswers, AreShownWithinWhatThePagesHold) {
     const odd_case cases[] = {
         {"unknown identifier, even with a schedule chunk", "XYZ-9",
          [&](sim::RecorderState& s) { s.chunks[0] = kind3_with_slots; }, L"", L"1.0.0", 0, 1},
+        {"identifier filling its whole field, no zero", "ABCDEFGHIJKLMNO", [](sim::RecorderState&) {}, L"", L"1.0.0",
+         0, 1},
         {"firmware length byte above the page's room", "R42",
          [](sim::RecorderState& s) {
              s.firmware = "ABCDEFGHIJKLMNO";
@@ -558,7 +419,7 @@ TEST(RecorderLinkOddAnswers, AreShownWithinWhatThePagesHold) {
             link_rig link;
             auto state = sim::factory_state(c.model);
             c.tweak(state);
-            link.add_recorder("odd", 'E', state);
+            ASSERT_EQ(link.add_recorder("odd", 'E', state), "");
             link.start();
             ASSERT_TRUE(link.settle());
             EXPECT_EQ(link.sent_by_recorder_side(MSG_DEVICE_STATE).size(), c.records);
@@ -583,10 +444,10 @@ TEST(RecorderLinkOddAnswers, AreShownWithinWhatThePagesHold) {
 }
 
 TEST_F(RecorderLink, CardRemovedBetweenMessagesIsReportedAndNothingIsWritten) {
-    link().add_recorder("r45", 'E', sim::factory_state("R45"));
+    ASSERT_EQ(link().add_recorder("r45", 'E', sim::factory_state("R45")), "");
     link().start();
     ASSERT_TRUE(link().settle());
-    auto before = link().state_of("r45");
+    auto before = state_of(link(), "r45");
     link().window.clear();
 
     ASSERT_EQ(link().bus.remove_card("r45"), "");
@@ -603,7 +464,7 @@ TEST_F(RecorderLink, CardRemovedBetweenMessagesIsReportedAndNothingIsWritten) {
     }
     EXPECT_TRUE(is_reset(link().model));
     EXPECT_EQ(link().bridge.current_drive(), 'E') << "the served drive is kept";
-    EXPECT_EQ(link().state_of("r45"), before);
+    EXPECT_EQ(state_of(link(), "r45"), before);
 
     // With the card back, the next write goes through and the model follows.
     ASSERT_EQ(link().bus.insert_card("r45"), "");
@@ -620,7 +481,7 @@ TEST_F(RecorderLink, CardRemovedBetweenMessagesIsReportedAndNothingIsWritten) {
 
 TEST_F(RecorderLink, RecorderUnpluggedMidWriteLeavesNoHalfWrittenStateShown) {
     auto before = sim::factory_state("R45");
-    link().add_recorder("r45", 'E', before);
+    ASSERT_EQ(link().add_recorder("r45", 'E', before), "");
     // Pulled out just as chunk 1 is about to be written: chunk 2 is on the
     // recorder, chunks 1 and 0 are not.
     int chunk_writes = 0;
@@ -641,7 +502,7 @@ TEST_F(RecorderLink, RecorderUnpluggedMidWriteLeavesNoHalfWrittenStateShown) {
     link().bridge.send_settings(block);
     ASSERT_TRUE(link().settle());
 
-    auto written = link().state_of("r45");
+    auto written = state_of(link(), "r45");
     EXPECT_EQ(block_of(written.settings), block);
     EXPECT_EQ(code_in(written.chunks[2], 0), 1) << "chunk 2 was written";
     EXPECT_EQ(written.chunks[1], before.chunks[1]);
