@@ -16,7 +16,9 @@ recorder_snapshot take_snapshot(const recorder_data_model& model, char letter, c
     std::lock_guard guard(model.lock);
     s.model_type = model.model_type;
     s.model = to_utf8(std::wstring(model_rows()[std::size_t(model.model_type)].identifier));
-    s.firmware = to_utf8(model.firmware_version);
+    // A length byte beyond the text (the link clamps it to the page) brings
+    // zero bytes along; they are no part of the version.
+    s.firmware = to_utf8(model.firmware_version.substr(0, model.firmware_version.find(L'\0')));
     s.clock = model.clock;
     s.zone_offset = model.zone_offset;
     s.daylight = model.daylight_flag;

@@ -162,6 +162,7 @@ TEST_F(HvxcamProgram, ListsRecordersAndShowsTheServedOne) {
         s.clock = 1000000000;
         s.zone_offset = 3600;
         s.firmware = "2.1.7b";
+        s.firmware_length = 200;  // clamped by the link; the zero bytes it brings are not shown
         return s;
     }()), "");
     show = run({"show", "--json"});
