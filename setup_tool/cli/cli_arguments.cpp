@@ -32,6 +32,7 @@ Commands:
 
 Options:
   --drive X                 the recorder's letter; must be the served one
+                            (with list: only that drive is listed)
   --json                    one JSON document on stdout
   --timeout SECONDS         how long to wait for the recorder (default 20)
   -h, --help                this text

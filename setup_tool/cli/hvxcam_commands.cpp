@@ -137,6 +137,8 @@ private:
         std::vector<recorder_listing> rows;
         char served = link_.served();
         for (char letter : link_.recorder().registry().letters()) {
+            if (o_.drive && letter != *o_.drive)
+                continue;
             recorder_listing row;
             row.letter = letter;
             row.served = letter == served;

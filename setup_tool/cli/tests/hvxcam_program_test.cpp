@@ -137,6 +137,11 @@ TEST_F(HvxcamProgram, ListsRecordersAndShowsTheServedOne) {
     EXPECT_HAS(json.out, R"({"drive":"E","model":"R42","firmware":"1.0.0","card":true,"served":true,"marker_files":false})");
     EXPECT_HAS(json.out, R"({"drive":"G","model":null,"firmware":null,"card":true,"served":false,"marker_files":true})");
 
+    auto one = run({"list", "--drive", "G:"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "DRIVE  MODEL            FIRMWARE         CARD  SERVED\n"
+                       "G:     -                -                yes   no (all four marker files on the card)\n");
+
     auto show = run({"show", "--drive", "e"}, kCentralEurope);
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_HAS(show.out, "drive:       E:\nmodel:       R42\nfirmware:    1.0.0\n"
