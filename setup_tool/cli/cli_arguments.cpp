@@ -53,12 +53,6 @@ the recorder did not take the write), 2 bad usage or bad input.
 
 namespace {
 
-struct arg_cursor {
-    const std::vector<std::string>& args;
-    std::size_t at = 0;
-    bool more() const { return at < args.size(); }
-};
-
 parsed<cli_options> usage_error(const std::string& why) { return {std::nullopt, why}; }
 
 }  // namespace
@@ -71,10 +65,9 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* name) -> std::optional<std::string> {
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size())
                 return std::nullopt;
-            (void)name;
             return args[++i];
         };
         if (a == "-h" || a == "--help") {
@@ -84,7 +77,7 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
         } else if (a == "--schedule-mode") {
             o.schedule_mode = true;
         } else if (a == "--drive" || a == "--timeout" || a == "--bytes" || a == "--file") {
-            auto v = value(a.c_str());
+            auto v = value();
             if (!v)
                 return usage_error(a + " needs a value");
             if (a == "--drive") {

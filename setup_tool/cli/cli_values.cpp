@@ -1,6 +1,5 @@
 #include "setup_tool/cli/cli_values.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -332,7 +332,7 @@ int hvxcam_main(const std::vector<std::string>& args, std::ostream& out, std::os
         return EXIT_USAGE;
     }
     if (options.value->command == command_kind::help) {
-        out << kUsageText;
+        out << kUsageText;  // without starting any platform backend
         return EXIT_DONE;
     }
     return run_command(*options.value, platform::current(), out, err);
