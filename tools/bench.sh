@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) into build-bench/ (or $HVX_BENCH_DIR) and
+# runs them; extra arguments go to the benchmark program
+# (e.g. --benchmark_filter=Arrival, --benchmark_repetitions=5).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${HVX_BENCH_DIR:-$root/build-bench}
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVX_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j 2 --target recorder_link_bench
+"$build/setup_tool/link/bench/recorder_link_bench" --benchmark_counters_tabular=true "$@"
