@@ -28,11 +28,12 @@ public:
     ~counted() override { this->shut_down(); }
 
     void enqueue(message* m) override {
-        if (m->type != MSG_STOP)
+        std::uint32_t type = m->type;  // once queued, the message may be handled and freed at any time
+        if (type != MSG_STOP)
             ++queued;
         Module::enqueue(m);
         if (after_enqueue)
-            after_enqueue(*m);
+            after_enqueue(type);
     }
     void handle(const message& m) override {
         if (before_handle)
@@ -47,7 +48,7 @@ public:
     // Hooks, set before the workers start: one runs on the worker just before a
     // message is handled, the other on the sender's thread once it is queued.
     std::function<void(const message&)> before_handle;
-    std::function<void(const message&)> after_enqueue;
+    std::function<void(std::uint32_t type)> after_enqueue;
 };
 
 // What the main window's reaction received, in arrival order.

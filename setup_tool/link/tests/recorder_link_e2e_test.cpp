@@ -231,8 +231,8 @@ TEST_F(RecorderLink, SettingsWithScheduleAreWrittenBlockFirstThenChunksDownToZer
     // A slow user-interface thread: the re-read that the settings write asks
     // for is converted before the page's send has returned. What is written
     // must still be the schedule the user edited.
-    link().recorder.after_enqueue = [&](const message& m) {
-        if (m.type != MSG_WRITE_SETTINGS_BLOCK)
+    link().recorder.after_enqueue = [&](std::uint32_t type) {
+        if (type != MSG_WRITE_SETTINGS_BLOCK)
             return;
         for (int i = 0; i < 2000; ++i) {
             {
