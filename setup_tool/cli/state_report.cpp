@@ -18,7 +18,7 @@ recorder_snapshot take_snapshot(const recorder_data_model& model, char letter, c
     s.model = to_utf8(std::wstring(model_rows()[std::size_t(model.model_type)].identifier));
     // A length byte beyond the text (the link clamps it to the page) brings
     // zero bytes along; they are no part of the version.
-    s.firmware = to_utf8(model.firmware_version.substr(0, model.firmware_version.find(L'\0')));
+    s.firmware = to_utf8(model.firmware_version);
     s.clock = model.clock;
     s.zone_offset = model.zone_offset;
     s.daylight = model.daylight_flag;

@@ -66,7 +66,9 @@ void app_module_bridge::on_device_state(const payload& rec) {
         std::lock_guard guard(model_.lock);
         model_.model_type = model_type_from_identifier(identifier_from_info_bytes(&rec[record::info + 1], 15));
         std::size_t length = std::min<std::size_t>(rec[record::info + 16], kFirmwareMax);
-        model_.firmware_version.assign(rec.begin() + record::info + 17, rec.begin() + record::info + 17 + length);
+        // A length byte beyond the text would otherwise carry the page's zero padding along.
+        auto first = rec.begin() + record::info + 17;
+        model_.firmware_version.assign(first, std::find(first, first + length, 0));
         model_.zone_offset = get_i32(rec, record::zone);
         model_.daylight_flag = get_i32(rec, record::daylight);
         model_.clock = get_i64(rec, record::clock);

@@ -87,6 +87,13 @@ TEST_F(Bridge, FirmwareLengthAboveTheRoomOfThePageIsClamped) {
     EXPECT_EQ(model.firmware_version, std::wstring(15, L'x'));
 }
 
+TEST_F(Bridge, FirmwareTextEndsAtThePagesZeroPadding) {
+    payload rec = record_for('E', "R42");  // "1.2.3", length byte 5
+    rec[record::info + 16] = 12;
+    deliver(MSG_DEVICE_STATE, rec);
+    EXPECT_EQ(model.firmware_version, L"1.2.3");
+}
+
 TEST_F(Bridge, KindThreeRecorderAsksForTwoMoreChunksBeforeTheWindowHearsOfIt) {
     // Chunk 0 of an empty kind-3 schedule, as a recorder sends it.
     scheduler_model week(3);
