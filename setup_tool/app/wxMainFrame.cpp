@@ -2,8 +2,6 @@
 
 #include "setup_tool/link/model_registry.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <wx/wx.h>
 
 namespace hvx::setup {
@@ -28,19 +26,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
     panel->SetSizer(sizer);
     Centre(wxBOTH);
 
-    // Wiring: the bridge talks to the recorder module only; the recorder module
-    // talks to both, itself included.
-    bridge_->attach(recorder_.get());
-    recorder_->attach(bridge_.get());
-    recorder_->attach(recorder_.get());
-    bridge_->start_worker();
-    recorder_->start_worker();
-    if (const char* trace = std::getenv("HVX_TRACE"); trace && *trace && *trace != '0') {
-        trace_ = std::make_unique<message_log>(&std::cerr, "message ");
-        recorder_->attach(trace_.get());
-        bridge_->attach(trace_.get());
-        trace_->start_worker();
-    }
+    wiring_ = std::make_unique<module_wiring>(*bridge_, *recorder_);
 
     platform_.device_notifier().start([this](platform::DeviceChange change) {
         CallAfter([this, change] { on_device_change(change); });
@@ -51,14 +37,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
 wxMainFrame::~wxMainFrame() {
     Hide();
     platform_.device_notifier().stop();
-    recorder_->detach(recorder_.get());
-    recorder_->detach(bridge_.get());
-    bridge_->detach(recorder_.get());
-    if (trace_) {
-        recorder_->detach(trace_.get());
-        bridge_->detach(trace_.get());
-        trace_.reset();
-    }
+    wiring_.reset();
     recorder_.reset();
     bridge_.reset();
 }

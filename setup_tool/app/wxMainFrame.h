@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/link/dvr_interface.h"
-#include "setup_tool/link/message_log.h"
+#include "setup_tool/link/module_wiring.h"
 #include "setup_tool/link/recorder_data_model.h"
 
 #include <memory>
@@ -41,7 +41,7 @@ private:
     recorder_data_model model_;
     std::unique_ptr<app_module_bridge> bridge_;
     std::unique_ptr<dvr_interface> recorder_;
-    std::unique_ptr<message_log> trace_;  // HVX_TRACE=1: every module message on stderr
+    std::unique_ptr<module_wiring> wiring_;
     wxStaticText* status_ = nullptr;
 };
 

@@ -2,8 +2,6 @@
 
 #include "setup_tool/link/device_state_record.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -42,30 +40,11 @@ link_session::link_session(platform::Platform& platform) : platform_(platform) {
         });
     recorder_ = std::make_unique<dvr_interface>(platform_);
 
-    // The main window's wiring: the bridge talks to the recorder module only;
-    // the recorder module talks to both, itself included.
-    bridge_->attach(recorder_.get());
-    recorder_->attach(bridge_.get());
-    recorder_->attach(recorder_.get());
-    bridge_->start_worker();
-    recorder_->start_worker();
-    if (const char* trace = std::getenv("HVX_TRACE"); trace && *trace && *trace != '0') {
-        trace_ = std::make_unique<message_log>(&std::cerr, "message ");
-        recorder_->attach(trace_.get());
-        bridge_->attach(trace_.get());
-        trace_->start_worker();
-    }
+    wiring_ = std::make_unique<module_wiring>(*bridge_, *recorder_);
 }
 
 link_session::~link_session() {
-    recorder_->detach(recorder_.get());
-    recorder_->detach(bridge_.get());
-    bridge_->detach(recorder_.get());
-    if (trace_) {
-        recorder_->detach(trace_.get());
-        bridge_->detach(trace_.get());
-        trace_.reset();
-    }
+    wiring_.reset();
     recorder_.reset();
     bridge_.reset();
 }

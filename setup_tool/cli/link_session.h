@@ -9,7 +9,7 @@
 #include "setup_tool/cli/reaction_queue.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/link/dvr_interface.h"
-#include "setup_tool/link/message_log.h"
+#include "setup_tool/link/module_wiring.h"
 #include "setup_tool/link/recorder_data_model.h"
 
 #include <chrono>
@@ -67,7 +67,7 @@ private:
     std::vector<int> boxes_;
     std::unique_ptr<app_module_bridge> bridge_;
     std::unique_ptr<dvr_interface> recorder_;
-    std::unique_ptr<message_log> trace_;
+    std::unique_ptr<module_wiring> wiring_;
     char served_ = 0;
     bool served_has_card_ = false;
     payload last_record_;
