@@ -15,6 +15,13 @@ struct ScsiReply {
     std::vector<std::uint8_t> sense;      // fixed-format sense data on CHECK CONDITION
 };
 
+// Where the volume a drive letter opens sits on the device's disk: a disk
+// with a partition table shows its first partition there, as a system would.
+struct VolumeExtent {
+    std::uint64_t first_sector = 0;
+    std::uint64_t sectors = 0;
+};
+
 struct MediumSize {
     std::uint64_t sectors = 0;
     std::uint32_t sector_bytes = 512;
@@ -33,6 +40,9 @@ public:
     // False once the device has been unplugged: a host still holding it should
     // see the commands fail in the transport, as with a pulled USB cable.
     virtual bool present() const { return true; }
+    // The volume behind the device's drive letter; empty when the device
+    // shows no volume (the whole medium is then its only view).
+    virtual std::optional<VolumeExtent> volume_extent() const { return std::nullopt; }
 };
 
 // Fixed-format sense data (response code 0x70) for CHECK CONDITION answers.
