@@ -1,0 +1,38 @@
+#include "setup_tool/layout/erase_painting.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+namespace hvx::setup {
+
+namespace {
+
+void prepare_and_draw(wxWindow& window, wxDC& dc, const std::function<void(wxDC&)>& draw) {
+    dc.SetBackground(wxBrush(window.GetBackgroundColour()));
+    dc.Clear();
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    draw(dc);
+}
+
+}  // namespace
+
+void paint_on_erase(wxWindow& window, wxEraseEvent& event, const std::function<void(wxDC&)>& draw) {
+    if (wxDC* dc = event.GetDC()) {
+        prepare_and_draw(window, *dc, draw);
+        return;
+    }
+    wxClientDC dc(&window);
+    wxRect box = window.GetUpdateRegion().GetBox();
+    if (!box.IsEmpty())
+        dc.SetClippingRegion(box);
+    prepare_and_draw(window, dc, draw);
+}
+
+void draw_bitmap_at_origin(wxDC& dc, const wxBitmap& bitmap) {
+    if (bitmap.IsOk())
+        dc.DrawBitmap(bitmap, 0, 0, false);
+}
+
+wxFont default_gui_font() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
+
+}  // namespace hvx::setup

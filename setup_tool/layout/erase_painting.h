@@ -1,0 +1,24 @@
+#pragma once
+// The skinned widgets draw everything while their background is erased.
+
+#include <functional>
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+namespace hvx::setup {
+
+// Paints `window` on the erase event's device context, or, when the event
+// carries none, on a client context clipped to the update region. The
+// context is cleared with the window's background colour and set to draw
+// text transparently before `draw` runs.
+void paint_on_erase(wxWindow& window, wxEraseEvent& event, const std::function<void(wxDC&)>& draw);
+
+// Draws `bitmap` opaque at the origin; a missing bitmap draws nothing.
+void draw_bitmap_at_origin(wxDC& dc, const wxBitmap& bitmap);
+
+// The system's default GUI font.
+wxFont default_gui_font();
+
+}  // namespace hvx::setup

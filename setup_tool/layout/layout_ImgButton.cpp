@@ -1,0 +1,59 @@
+#include "setup_tool/layout/layout_ImgButton.h"
+
+#include "setup_tool/layout/erase_painting.h"
+
+namespace hvx::setup {
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(layout_ImgButton, wxPanel)
+    EVT_ERASE_BACKGROUND(layout_ImgButton::on_erase_background)
+    EVT_ENTER_WINDOW(layout_ImgButton::on_enter)
+    EVT_LEAVE_WINDOW(layout_ImgButton::on_leave)
+    EVT_LEFT_DOWN(layout_ImgButton::on_left_down)
+    EVT_LEFT_UP(layout_ImgButton::on_left_up)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+layout_ImgButton::layout_ImgButton(wxWindow* parent, const wxBitmap& out, const wxBitmap& over,
+                                   const wxBitmap& down, const wxPoint& pos, const wxSize& size,
+                                   const wxString& caption, int text_x, int text_y, wxEventType command_type)
+    : wxPanel(parent, wxID_ANY, pos, size, wxNO_BORDER, "panel"),
+      owner_(parent),
+      out_(out),
+      over_(over),
+      down_(down),
+      caption_(caption),
+      text_x_(text_x),
+      text_y_(text_y),
+      command_type_(command_type) {}
+
+void layout_ImgButton::set_state(int state) {
+    state_ = state;
+    Refresh(true);
+}
+
+void layout_ImgButton::on_enter(wxMouseEvent&) { set_state(BUTTON_OVER); }
+void layout_ImgButton::on_leave(wxMouseEvent&) { set_state(BUTTON_OUT); }
+void layout_ImgButton::on_left_down(wxMouseEvent&) { set_state(BUTTON_DOWN); }
+
+void layout_ImgButton::on_left_up(wxMouseEvent&) {
+    set_state(BUTTON_OUT);
+    wxCommandEvent command(command_type_, command_id_);
+    command.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(command);
+}
+
+void layout_ImgButton::on_erase_background(wxEraseEvent& event) {
+    paint_on_erase(*this, event, [this](wxDC& dc) {
+        int image = image_of_state(state_);
+        draw_bitmap_at_origin(dc, image == BUTTON_OVER ? over_ : image == BUTTON_DOWN ? down_ : out_);
+        wxFont font = default_gui_font();
+        font.SetUnderlined(true);
+        font.SetPointSize(font.GetPointSize() + 2);
+        dc.SetFont(font);
+        dc.SetTextForeground(image == BUTTON_OUT ? wxColour(0, 0, 255) : wxColour(255, 0, 0));
+        dc.DrawText(caption_, text_x_, text_y_);
+    });
+}
+
+}  // namespace hvx::setup

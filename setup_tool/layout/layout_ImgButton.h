@@ -1,0 +1,48 @@
+#pragma once
+// A bitmap button with an underlined caption (blue, red while hovered or
+// pressed). A click emits a command event of the creator's type with id
+// 1011, which travels up to the parent dialog.
+
+#include "setup_tool/layout/button_state.h"
+
+#include <wx/bitmap.h>
+#include <wx/event.h>
+#include <wx/panel.h>
+
+namespace hvx::setup {
+
+class layout_ImgButton : public wxPanel {
+public:
+    static constexpr int COMMAND_ID = 1011;
+
+    layout_ImgButton(wxWindow* parent, const wxBitmap& out, const wxBitmap& over, const wxBitmap& down,
+                     const wxPoint& pos, const wxSize& size, const wxString& caption, int text_x, int text_y,
+                     wxEventType command_type);
+
+    int visual_state() const { return state_; }
+    const wxString& caption() const { return caption_; }
+    wxEventType command_type() const { return command_type_; }
+
+private:
+    void on_erase_background(wxEraseEvent& event);
+    void on_enter(wxMouseEvent& event);
+    void on_leave(wxMouseEvent& event);
+    void on_left_down(wxMouseEvent& event);
+    void on_left_up(wxMouseEvent& event);
+    void set_state(int state);
+
+    int state_ = BUTTON_OUT;
+    wxWindow* owner_;
+    wxBitmap out_;
+    wxBitmap over_;
+    wxBitmap down_;
+    wxString caption_;
+    int text_x_;
+    int text_y_;
+    int command_id_ = COMMAND_ID;
+    wxEventType command_type_;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace hvx::setup

@@ -1,0 +1,78 @@
+#include "setup_tool/layout/layout_Tab.h"
+
+#include "setup_tool/layout/erase_painting.h"
+
+namespace hvx::setup {
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(layout_Tab, wxPanel)
+    EVT_ERASE_BACKGROUND(layout_Tab::on_erase_background)
+    EVT_ENTER_WINDOW(layout_Tab::on_enter)
+    EVT_LEAVE_WINDOW(layout_Tab::on_leave)
+    EVT_LEFT_DOWN(layout_Tab::on_left_down)
+    EVT_LEFT_UP(layout_Tab::on_left_up)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+layout_Tab::layout_Tab(wxWindow* parent, const wxSize& size, int tab_index, const wxBitmap& out,
+                       const wxBitmap& over, const wxBitmap& down, const wxString& caption, int text_centre_x,
+                       int text_top_y, const wxColour& text_colour, std::function<void(int)> on_select)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxNO_BORDER, "panel"),
+      out_(out),
+      over_(over),
+      down_(down),
+      caption_(caption),
+      text_centre_x_(text_centre_x),
+      text_top_y_(text_top_y),
+      text_colour_(text_colour),
+      on_select_(std::move(on_select)),
+      tab_index_(tab_index) {}
+
+void layout_Tab::set_visual_state(int state) {
+    state_ = state;
+    Refresh(true);
+}
+
+void layout_Tab::set_selected(bool selected) {
+    selected_ = selected;
+    Refresh(true);
+}
+
+void layout_Tab::on_enter(wxMouseEvent&) {
+    if (!selected_)
+        set_visual_state(BUTTON_OVER);
+}
+
+void layout_Tab::on_leave(wxMouseEvent&) {
+    if (!selected_)
+        set_visual_state(BUTTON_OUT);
+}
+
+void layout_Tab::on_left_down(wxMouseEvent&) {
+    if (!selected_)
+        set_visual_state(BUTTON_DOWN);
+}
+
+void layout_Tab::on_left_up(wxMouseEvent&) {
+    if (selected_)
+        return;
+    // The owner may switch pages and repaint this tab from inside the call.
+    if (on_select_)
+        on_select_(tab_index_);
+    selected_ = true;
+}
+
+void layout_Tab::on_erase_background(wxEraseEvent& event) {
+    paint_on_erase(*this, event, [this](wxDC& dc) {
+        int image = image_of_state(state_);
+        draw_bitmap_at_origin(dc, image == BUTTON_OVER ? over_ : image == BUTTON_DOWN ? down_ : out_);
+        wxFont font = default_gui_font();
+        font.SetUnderlined(state_ == BUTTON_OVER);
+        dc.SetFont(font);
+        dc.SetTextForeground(text_colour_);
+        wxSize extent = dc.GetTextExtent(caption_);
+        dc.DrawText(caption_, text_centre_x_ - extent.GetWidth() / 2, text_top_y_);
+    });
+}
+
+}  // namespace hvx::setup
