@@ -33,6 +33,10 @@ void draw_bitmap_at_origin(wxDC& dc, const wxBitmap& bitmap) {
         dc.DrawBitmap(bitmap, 0, 0, false);
 }
 
+bool released_inside(const wxWindow& window, const wxMouseEvent& event) {
+    return window.GetClientRect().Contains(event.GetPosition());
+}
+
 wxFont default_gui_font() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
 
 }  // namespace hvx::setup

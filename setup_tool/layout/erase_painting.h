@@ -18,6 +18,11 @@ void paint_on_erase(wxWindow& window, wxEraseEvent& event, const std::function<v
 // Draws `bitmap` opaque at the origin; a missing bitmap draws nothing.
 void draw_bitmap_at_origin(wxDC& dc, const wxBitmap& bitmap);
 
+// Whether a left-button release happened over the widget. Where the system
+// hands the release to the window that saw the press (an implicit pointer
+// grab), a press dragged out and released elsewhere is no click.
+bool released_inside(const wxWindow& window, const wxMouseEvent& event);
+
 // The system's default GUI font.
 wxFont default_gui_font();
 

@@ -36,8 +36,10 @@ void layout_ImgButton::on_enter(wxMouseEvent&) { set_state(BUTTON_OVER); }
 void layout_ImgButton::on_leave(wxMouseEvent&) { set_state(BUTTON_OUT); }
 void layout_ImgButton::on_left_down(wxMouseEvent&) { set_state(BUTTON_DOWN); }
 
-void layout_ImgButton::on_left_up(wxMouseEvent&) {
+void layout_ImgButton::on_left_up(wxMouseEvent& event) {
     set_state(BUTTON_OUT);
+    if (!released_inside(*this, event))
+        return;
     wxCommandEvent command(command_type_, command_id_);
     command.SetEventObject(this);
     GetEventHandler()->ProcessEvent(command);

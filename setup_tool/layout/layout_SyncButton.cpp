@@ -61,8 +61,8 @@ void layout_SyncButton::on_enter(wxMouseEvent&) { set_state(BUTTON_OVER); }
 void layout_SyncButton::on_leave(wxMouseEvent&) { set_state(BUTTON_OUT); }
 void layout_SyncButton::on_left_down(wxMouseEvent&) { set_state(BUTTON_DOWN); }
 
-void layout_SyncButton::on_left_up(wxMouseEvent&) {
-    if (on_click_)
+void layout_SyncButton::on_left_up(wxMouseEvent& event) {
+    if (on_click_ && released_inside(*this, event))
         on_click_();
     set_state(BUTTON_OUT);
 }

@@ -53,8 +53,8 @@ void layout_Tab::on_left_down(wxMouseEvent&) {
         set_visual_state(BUTTON_DOWN);
 }
 
-void layout_Tab::on_left_up(wxMouseEvent&) {
-    if (selected_)
+void layout_Tab::on_left_up(wxMouseEvent& event) {
+    if (selected_ || !released_inside(*this, event))
         return;
     // The owner may switch pages and repaint this tab from inside the call.
     if (on_select_)
