@@ -1,6 +1,7 @@
 #include "simulator/device_description.h"
 
 #include "simulator/key_value_text.h"
+#include "simulator/value_text.h"
 
 #include <fstream>
 #include <sstream>
@@ -28,8 +29,8 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
         return ParseError{bad->line, bad->message};
     for (const auto& [number, key, value] : lines) {
         if (key == "kind") {
-            if (value != "recorder" && value != "disk")
-                return ParseError{number, "kind must be recorder or disk"};
+            if (value != "recorder" && value != "disk" && value != "player")
+                return ParseError{number, "kind must be recorder, disk or player"};
             out.kind = value;
         } else if (key == "letter") {
             if (value.size() != 1 || value[0] < 'A' || value[0] > 'Z')
@@ -55,6 +56,10 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
             if (value != "zero" && value != "space")
                 return ParseError{number, "vendor_padding must be zero or space"};
             out.vendor_padding = value;
+        } else if (key == "mode" && value != "hostlink" && value != "updater") {
+            return ParseError{number, "mode must be hostlink or updater"};
+        } else if ((key == "usb_vid" || key == "usb_pid") && !parse_hex_number(value, 0xFFFF)) {
+            return ParseError{number, key + " must be a hexadecimal number up to FFFF"};
         } else {
             out.extra[key] = value;
         }

@@ -12,14 +12,16 @@ namespace hvx::sim {
 
 struct DeviceDescription {
     std::string name;            // from the file name, not stored in the file
-    std::string kind = "recorder";  // recorder | disk
+    std::string kind = "recorder";  // recorder | disk | player
     char letter = 'E';
     std::string drive_type = "removable";  // removable | fixed | cdrom
     std::string vendor = "HVX";
     std::string product = "DVR";
     std::string revision = "0100";
     std::string vendor_padding = "zero";  // zero | space: how short INQUIRY text fields are padded
-    std::map<std::string, std::string> extra;  // keys this version does not know are kept
+    // Other keys: a player's "mode" (hostlink | updater) and its USB identity
+    // "usb_vid" / "usb_pid" (hexadecimal); keys this version does not know are kept.
+    std::map<std::string, std::string> extra;
 
     std::string to_text() const;
 };

@@ -2,6 +2,9 @@
 
 #include "simulator/atomic_file.h"
 #include "simulator/card_contents.h"
+#include "simulator/media_image.h"
+#include "simulator/player_allocation.h"
+#include "simulator/virtual_player.h"
 #include "simulator/virtual_recorder.h"
 
 #include <algorithm>
@@ -76,6 +79,8 @@ std::string SimFolder::create(const std::string& name, CreateOptions options) {
     }
     if (recorder && model.size() > kTextFieldBytes)
         return "model identifier is at most 15 bytes";
+    if (d.kind == "player")
+        return create_player(name, options);
 
     fs::path card = device_folder(name) / (options.card ? kCardFolder : kRemovedCardFolder);
     fs::create_directories(card, ec);
@@ -90,6 +95,42 @@ std::string SimFolder::create(const std::string& name, CreateOptions options) {
         err = write_sample_recordings(card);
     if (err.empty())
         err = write_atomically(unplugged_file(name), d.to_text());
+    if (!err.empty()) {
+        fs::remove_all(device_folder(name), ec);  // no half-made device left behind
+        return err;
+    }
+    return options.plugged ? plug(name) : std::string{};
+}
+
+std::string SimFolder::create_player(const std::string& name, const CreateOptions& options) {
+    PlayerState state = options.player ? *options.player : PlayerState{};
+    if (state.serial.empty())
+        state.serial = serial_from_name(name);
+    if (options.blank_media) {
+        state.drives.clear();
+        state.media_initialized = false;
+    } else if (state.drives.empty()) {
+        if (state.media_bytes % state.sector_bytes != 0)
+            return "the media size is not a whole number of " + std::to_string(state.sector_bytes) + "-byte sectors";
+        if (lay_out_drives(factory_requests(), state.media_bytes, state.sector_bytes, state.drives) != 0)
+            return "the media is too small for the factory allocation table (15 MiB and a data drive); "
+                   "make it larger or start with erased media";
+        for (auto& drive : state.drives)
+            if (drive.type == kSystemDrive)
+                drive.product = drive.component = DriveVersion{1, 0, 0};
+        state.media_initialized = true;
+    }
+    if (auto err = check_layout(state); !err.empty())
+        return err;
+    std::error_code ec;
+    fs::create_directories(device_folder(name), ec);
+    if (ec)
+        return "cannot create " + device_folder(name).string();
+    std::string err = save_player_state(state_file_of_player(name), state);
+    if (err.empty())
+        err = MediaImage::create(media_image(name), state.media_bytes);
+    if (err.empty())
+        err = write_atomically(unplugged_file(name), options.description.to_text());
     if (!err.empty()) {
         fs::remove_all(device_folder(name), ec);  // no half-made device left behind
         return err;
@@ -210,6 +251,8 @@ std::vector<DeviceDescription> SimFolder::plugged(std::vector<std::string>* erro
 }
 
 std::unique_ptr<SimDevice> SimFolder::open_device(const DeviceDescription& description) const {
+    if (description.kind == "player")
+        return std::make_unique<VirtualPlayer>(description, device_folder(description.name));
     return std::make_unique<VirtualRecorder>(description, device_folder(description.name));
 }
 
@@ -238,6 +281,36 @@ std::string SimFolder::write_recorder_state(const std::string& name, const Recor
         state.schedule_chunks > kMaxChunks)
         return "state out of range";
     return save_state(state_file(name), state);
+}
+
+fs::path SimFolder::state_file_of_player(const std::string& name) const {
+    return device_folder(name) / kPlayerStateFile;
+}
+
+fs::path SimFolder::media_image(const std::string& name) const { return device_folder(name) / kMediaImageFile; }
+
+std::optional<PlayerState> SimFolder::player_state(const std::string& name, std::string* error) const {
+    auto entry = find(name, error);
+    if (!entry)
+        return std::nullopt;
+    if (entry->description.kind != "player") {
+        if (error)
+            *error = "'" + name + "' is a " + entry->description.kind + ", not a player";
+        return std::nullopt;
+    }
+    return load_player_state(state_file_of_player(name), error);
+}
+
+std::string SimFolder::write_player_state(const std::string& name, const PlayerState& state) {
+    std::string err;
+    auto old = player_state(name, &err);
+    if (!old)
+        return err;
+    if (state.media_bytes != old->media_bytes || state.sector_bytes != old->sector_bytes)
+        return "the media size and sector size are fixed when the player is made";
+    if (auto bad = check_layout(state); !bad.empty())
+        return bad;
+    return save_player_state(state_file_of_player(name), state);
 }
 
 std::optional<fs::path> SimFolder::card_folder(const std::string& name) const {

@@ -4,6 +4,7 @@
 // unplugged, its state, and its card folder).
 
 #include "simulator/device_description.h"
+#include "simulator/player_state.h"
 #include "simulator/recorder_state.h"
 #include "simulator/sim_device.h"
 
@@ -41,6 +42,11 @@ public:
         std::optional<RecorderState> state;
         bool marker_files = false;  // the four marker files in the card's root
         bool recordings = false;    // the "HVX" folder with sample recordings
+        // Players only. The state starts as `player` (defaults when none), with
+        // the factory allocation table unless the media is to start erased, and
+        // a serial number made from the name when it has none.
+        std::optional<PlayerState> player;
+        bool blank_media = false;
     };
     // Each operation returns an empty string on success, else the reason.
     std::string create(const std::string& name, CreateOptions options);
@@ -65,11 +71,18 @@ public:
     std::optional<RecorderState> recorder_state(const std::string& name, std::string* error = nullptr) const;
     std::string write_recorder_state(const std::string& name, const RecorderState& state);
     std::filesystem::path state_file(const std::string& name) const;
+    // A player's state file, its replacement, and its media image.
+    std::optional<PlayerState> player_state(const std::string& name, std::string* error = nullptr) const;
+    std::string write_player_state(const std::string& name, const PlayerState& state);
+    std::filesystem::path media_image(const std::string& name) const;
+
     // The card's root folder, inserted or not; empty when the device has no card at all.
     std::optional<std::filesystem::path> card_folder(const std::string& name) const;
 
 private:
     std::string check_exists(const std::string& name) const;
+    std::string create_player(const std::string& name, const CreateOptions& options);
+    std::filesystem::path state_file_of_player(const std::string& name) const;
     std::filesystem::path root_;
 };
 

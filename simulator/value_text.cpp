@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 namespace hvx::sim {
 
@@ -74,6 +75,53 @@ std::optional<std::int64_t> parse_integer(const std::string& text, std::int64_t 
     if (ec != std::errc() || ptr != end || begin == end || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+std::optional<std::uint64_t> parse_hex_number(const std::string& text, std::uint64_t high) {
+    std::string_view digits(text);
+    if (digits.starts_with("0x") || digits.starts_with("0X"))
+        digits.remove_prefix(2);
+    std::uint64_t value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> parse_size(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr == begin)
+        return std::nullopt;
+    std::string unit(ptr, end);
+    for (auto& c : unit)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    int shift = 0;
+    if (!unit.empty()) {
+        const std::string units = "KMGT";
+        auto at = units.find(unit[0]);
+        if (at == std::string::npos)
+            return std::nullopt;
+        shift = int(at + 1) * 10;
+        std::string rest = unit.substr(1);
+        if (!rest.empty() && rest != "B" && rest != "IB")
+            return std::nullopt;
+    }
+    if (shift && value > (~std::uint64_t(0) >> shift))
+        return std::nullopt;
+    return value << shift;
+}
+
+std::string format_size(std::uint64_t bytes) {
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (unit < 4 && bytes != 0 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + units[unit];
 }
 
 std::optional<std::uint32_t> parse_clock(const std::string& text) {

@@ -20,6 +20,13 @@ std::optional<std::uint32_t> parse_clock(const std::string& text);
 // A zone offset: signed seconds ("3600", "-18000") or "+HH:MM" / "-HH:MM".
 std::optional<std::int32_t> parse_zone(const std::string& text);
 std::optional<std::int64_t> parse_integer(const std::string& text, std::int64_t low, std::int64_t high);
+// A hexadecimal number with an optional "0x" prefix, at most `high`.
+std::optional<std::uint64_t> parse_hex_number(const std::string& text, std::uint64_t high);
+// A byte count: decimal digits with an optional binary suffix K, M, G or T
+// ("1G" = 2^30; "KiB", "MB" and the like are read the same way).
+std::optional<std::uint64_t> parse_size(const std::string& text);
+// "1 GiB", "512 MiB", "1536 KiB" or "1000 bytes": the largest unit that divides evenly.
+std::string format_size(std::uint64_t bytes);
 
 // "YYYY-MM-DD HH:MM:SS" of seconds since 1970, read as UTC.
 std::string format_utc(std::int64_t seconds);

@@ -1,0 +1,216 @@
+#include "simulator/virtual_player.h"
+
+#include "simulator/partition_table.h"
+#include "simulator/player_sense.h"
+#include "simulator/sim_folder.h"
+
+#include <algorithm>
+
+namespace hvx::sim {
+
+namespace {
+
+constexpr std::uint8_t kTestUnitReady = 0x00;
+constexpr std::uint8_t kRequestSense = 0x03;
+constexpr std::uint8_t kInquiry = 0x12;
+constexpr std::uint8_t kModeSense6 = 0x1A;
+constexpr std::uint8_t kPreventAllowRemoval = 0x1E;
+constexpr std::uint8_t kReadCapacity10 = 0x25;
+constexpr std::uint8_t kRead10 = 0x28;
+constexpr std::uint8_t kWrite10 = 0x2A;
+constexpr std::uint8_t kVendorRead = 0xC0;
+constexpr std::uint8_t kVendorWrite = 0xC1;
+
+constexpr std::uint8_t kAscLbaOutOfRange = 0x21;
+
+void put_text(std::vector<std::uint8_t>& out, std::size_t offset, std::size_t width, const std::string& text,
+              std::uint8_t pad) {
+    for (std::size_t i = 0; i < width; ++i)
+        out[offset + i] = i < text.size() ? std::uint8_t(text[i]) : pad;
+}
+
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+ScsiReply medium_not_present() { return check_condition(kSenseNotReady, kAscMediumNotPresent, 0); }
+
+}  // namespace
+
+DeviceDescription player_description(bool updater_mode) {
+    DeviceDescription d;
+    d.kind = "player";
+    d.vendor_padding = "space";
+    d.revision = "0001";
+    if (updater_mode) {
+        d.vendor = "_Generic";
+        d.product = "MSC Recovery    ";
+        d.extra = {{"mode", "updater"}, {"usb_vid", "2A7B"}, {"usb_pid", "A011"}};
+    } else {
+        d.vendor = "Orvane";
+        d.product = "SDK Device";
+        d.extra = {{"mode", "hostlink"}, {"usb_vid", "2A7B"}, {"usb_pid", "A010"}};
+    }
+    return d;
+}
+
+const PlayerDrive* first_data_drive(const PlayerState& s) {
+    for (const auto& d : s.drives)
+        if (d.type == kDataDrive)
+            return &d;
+    return nullptr;
+}
+
+VirtualPlayer::VirtualPlayer(DeviceDescription description, std::filesystem::path device_folder)
+    : description_(std::move(description)), folder_(std::move(device_folder)), image_(folder_ / kMediaImageFile) {}
+
+bool VirtualPlayer::updater_mode() const {
+    auto it = description_.extra.find("mode");
+    return it != description_.extra.end() && it->second == "updater";
+}
+
+std::optional<PlayerState> VirtualPlayer::state(std::string* error) const {
+    return load_player_state(state_file(), error);
+}
+
+bool VirtualPlayer::present() const {
+    std::error_code ec;
+    return std::filesystem::exists(folder_.parent_path() / (description_.name + ".dev"), ec);
+}
+
+std::vector<std::uint8_t> VirtualPlayer::inquiry_data() const {
+    std::vector<std::uint8_t> data(96, 0);
+    data[0] = 0x00;  // direct-access block device
+    data[1] = 0x80;  // removable medium
+    data[2] = 0x02;
+    data[3] = 0x02;  // response data format 2
+    data[4] = std::uint8_t(data.size() - 5);
+    std::uint8_t pad = description_.vendor_padding == "zero" ? 0 : ' ';
+    put_text(data, 8, 8, description_.vendor, pad);
+    put_text(data, 16, 16, description_.product, ' ');
+    put_text(data, 32, 4, description_.revision, ' ');
+    return data;
+}
+
+ScsiReply VirtualPlayer::inquiry(const std::vector<std::uint8_t>& cdb, std::size_t data_in_length) const {
+    if (cdb.size() < 6)
+        return invalid_field(true, 0);
+    if (cdb[1] & 0x01)  // vital product data pages are not offered
+        return invalid_field(true, 1, 0);
+    ScsiReply reply;
+    reply.data = inquiry_data();
+    reply.data.resize(std::min({reply.data.size(), std::size_t(cdb[4]), data_in_length}));
+    return reply;
+}
+
+std::optional<MediumSize> VirtualPlayer::medium() const {
+    auto s = state();
+    const PlayerDrive* d = s ? first_data_drive(*s) : nullptr;
+    if (!d || d->bytes == 0)
+        return std::nullopt;
+    return MediumSize{d->bytes / s->sector_bytes, s->sector_bytes};
+}
+
+std::optional<VolumeExtent> VirtualPlayer::volume_extent() const {
+    auto s = state();
+    const PlayerDrive* d = s ? first_data_drive(*s) : nullptr;
+    if (!d || d->bytes < 512)
+        return std::nullopt;
+    std::vector<std::uint8_t> sector(std::max<std::uint32_t>(s->sector_bytes, 512));
+    if (!image_.read(d->offset, sector).empty())
+        return std::nullopt;
+    return first_partition(sector, d->bytes / s->sector_bytes);
+}
+
+ScsiReply VirtualPlayer::save(const PlayerState& s) {
+    if (!save_player_state(state_file(), s).empty())
+        return device_error(player_error::kMediaHardwareFailure);
+    return {};
+}
+
+ScsiReply VirtualPlayer::leave_bus(PlayerState& s, const char* reset) {
+    s.last_reset = reset;
+    if (auto bad = save(s); bad.status)
+        return bad;
+    // As "hvxsim unplug" does: the description waits in the device folder.
+    std::error_code ec;
+    std::filesystem::rename(folder_.parent_path() / (description_.name + ".dev"), folder_ / kUnpluggedFile, ec);
+    return {};
+}
+
+ScsiReply VirtualPlayer::disk_command(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                                      std::size_t data_in_length) {
+    if (cdb.size() < 10)
+        return invalid_field(true, 0);
+    auto s = state();
+    if (!s)
+        return check_condition(kSenseMediumError, kAscUnrecoveredReadError, 0);
+    const PlayerDrive* d = first_data_drive(*s);
+    if (!d || d->bytes == 0)
+        return medium_not_present();
+    const std::uint32_t ss = s->sector_bytes;
+    const std::uint64_t sectors = d->bytes / ss;
+    ScsiReply reply;
+    if (cdb[0] == kReadCapacity10) {
+        std::uint64_t last = std::min<std::uint64_t>(sectors - 1, 0xFFFFFFFFu);
+        reply.data = {std::uint8_t(last >> 24), std::uint8_t(last >> 16), std::uint8_t(last >> 8), std::uint8_t(last),
+                      std::uint8_t(ss >> 24),   std::uint8_t(ss >> 16),   std::uint8_t(ss >> 8),   std::uint8_t(ss)};
+        reply.data.resize(std::min(reply.data.size(), data_in_length));
+        return reply;
+    }
+    std::uint64_t lba = be32(cdb, 2);
+    std::uint64_t count = std::uint64_t(cdb[7]) << 8 | cdb[8];
+    if (lba > sectors || count > sectors - lba)
+        return check_condition(kSenseIllegalRequest, kAscLbaOutOfRange, 0);
+    std::uint64_t at = d->offset + lba * ss;
+    if (cdb[0] == kRead10) {
+        reply.data.resize(std::size_t(std::min<std::uint64_t>(count * ss, data_in_length)));
+        if (!image_.read(at, reply.data).empty())
+            return check_condition(kSenseMediumError, kAscUnrecoveredReadError, 0);
+        return reply;
+    }
+    if (data_out.size() < count * ss)
+        return check_condition(kSenseIllegalRequest, kAscParameterListLength, 0);
+    if (!image_.write(at, std::span(data_out.data(), std::size_t(count * ss))).empty())
+        return check_condition(kSenseMediumError, kAscWriteError, 0);
+    return reply;
+}
+
+ScsiReply VirtualPlayer::execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                                 std::size_t data_in_length) {
+    if (cdb.empty())
+        return check_condition(kSenseIllegalRequest, kAscInvalidOpcode, 0);
+    switch (cdb[0]) {
+    case kInquiry:
+        return inquiry(cdb, data_in_length);
+    case kTestUnitReady:
+        return medium() ? ScsiReply{} : medium_not_present();
+    case kRequestSense: {
+        // Every command reports its own failure; nothing is left pending.
+        ScsiReply reply;
+        reply.data = fixed_sense(0, 0, 0);
+        reply.data.resize(std::min({reply.data.size(), std::size_t(cdb.size() > 4 ? cdb[4] : 0), data_in_length}));
+        return reply;
+    }
+    case kModeSense6: {
+        // Header only: mode data length, medium type, not write protected, no block descriptor.
+        ScsiReply reply;
+        reply.data = {3, 0, 0, 0};
+        reply.data.resize(std::min({reply.data.size(), std::size_t(cdb.size() > 4 ? cdb[4] : 0), data_in_length}));
+        return reply;
+    }
+    case kPreventAllowRemoval:
+        return {};
+    case kReadCapacity10:
+    case kRead10:
+    case kWrite10:
+        return disk_command(cdb, data_out, data_in_length);
+    case kVendorRead:
+    case kVendorWrite:
+        return vendor_command(cdb, data_out, data_in_length);
+    default:
+        return check_condition(kSenseIllegalRequest, kAscInvalidOpcode, 0);
+    }
+}
+
+}  // namespace hvx::sim

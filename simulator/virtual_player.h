@@ -1,0 +1,76 @@
+#pragma once
+// A virtual portable player on the USB bus as a mass-storage device, running
+// either its normal firmware ("hostlink" mode) or the updater firmware
+// ("updater" mode, which identifies as "_Generic" / "MSC Recovery    ").
+//
+// It answers the standard disk commands on its first data drive (the disk a
+// host mounts) and the vendor command set that reads and changes its chip,
+// media and logical drives. The media is a sparse image file in the device
+// folder; everything else it remembers is its state file there. Failed vendor
+// commands end in CHECK CONDITION with sense key 9 and the firmware's error
+// code in sense bytes 12-13. A reset command makes it leave the bus: its
+// description moves back into its folder, its media and state stay.
+
+#include "simulator/device_description.h"
+#include "simulator/media_image.h"
+#include "simulator/player_state.h"
+#include "simulator/sim_device.h"
+
+namespace hvx::sim {
+
+class VirtualPlayer : public SimDevice {
+public:
+    // device_folder: the device's backing folder ("<name>.d").
+    VirtualPlayer(DeviceDescription description, std::filesystem::path device_folder);
+
+    ScsiReply execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                      std::size_t data_in_length) override;
+    // The first data drive, as the disk the host sees; empty when none is allocated.
+    std::optional<MediumSize> medium() const override;
+    std::optional<std::filesystem::path> mounted_folder() const override { return std::nullopt; }
+    bool present() const override;
+    // The first partition of the data drive's partition table; empty without one.
+    std::optional<VolumeExtent> volume_extent() const override;
+
+    bool updater_mode() const;
+    // The 96 bytes of standard INQUIRY data this player reports.
+    std::vector<std::uint8_t> inquiry_data() const;
+
+    std::optional<PlayerState> state(std::string* error = nullptr) const;
+    std::filesystem::path state_file() const { return folder_ / kPlayerStateFile; }
+    std::filesystem::path image_file() const { return folder_ / kMediaImageFile; }
+
+private:
+    ScsiReply inquiry(const std::vector<std::uint8_t>& cdb, std::size_t data_in_length) const;
+    ScsiReply disk_command(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                           std::size_t data_in_length);
+    ScsiReply vendor_command(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
+                             std::size_t data_in_length);
+    ScsiReply vendor_read(PlayerState& s, const std::vector<std::uint8_t>& cdb, std::size_t data_in_length);
+    ScsiReply vendor_write(PlayerState& s, const std::vector<std::uint8_t>& cdb,
+                           const std::vector<std::uint8_t>& data_out);
+    ScsiReply media_info(const PlayerState& s, std::uint8_t type, std::size_t data_in_length) const;
+    ScsiReply drive_info(const PlayerState& s, const PlayerDrive& d, std::uint8_t type,
+                         std::size_t data_in_length) const;
+    ScsiReply read_drive_sectors(const PlayerState& s, const std::vector<std::uint8_t>& cdb,
+                                 std::size_t data_in_length);
+    ScsiReply write_drive_sectors(const PlayerState& s, const std::vector<std::uint8_t>& cdb,
+                                  const std::vector<std::uint8_t>& data_out);
+    ScsiReply allocate(PlayerState& s, const std::vector<std::uint8_t>& cdb,
+                       const std::vector<std::uint8_t>& data_out);
+    ScsiReply save(const PlayerState& s);
+    ScsiReply leave_bus(PlayerState& s, const char* reset);
+
+    DeviceDescription description_;
+    std::filesystem::path folder_;
+    mutable MediaImage image_;  // const queries read the data drive too
+};
+
+// A player's description as it leaves the factory in either mode: the
+// identity a host searches for, and the USB ids of that firmware.
+DeviceDescription player_description(bool updater_mode);
+
+// The first data drive of the allocation table, by drive number.
+const PlayerDrive* first_data_drive(const PlayerState& s);
+
+}  // namespace hvx::sim
