@@ -1,0 +1,188 @@
+#include "setup_tool/pages/app_pageTime.h"
+
+#include "setup_tool/layout/erase_painting.h"
+#include "setup_tool/layout/layout_ScolledPanel.h"
+#include "setup_tool/layout/status_state.h"
+#include "setup_tool/link/app_module_bridge.h"
+#include "setup_tool/pages/app_pageTimeClock.h"
+#include "setup_tool/resources/bitmap_resources.h"
+
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/timectrl.h>
+
+namespace hvx::setup {
+namespace {
+
+constexpr int kLabelOffsetY = 26;   // "Date" / "Time" below a choice
+constexpr int kValueOffsetY = 46;   // the values below a choice
+constexpr int kLeftX = 57;
+constexpr int kRightX = 280;
+constexpr int kChoiceX = 40;
+constexpr int kFirstChoiceY = 27;
+constexpr int kFirstLineY = 128;
+constexpr int kSecondLineY = 256;
+constexpr int kBlockOffsetY = 27;   // a block's first row below its line
+constexpr int kSnapshotValueOffsetY = 73;
+
+wxFont bold_font() {
+    wxFont font = default_gui_font();
+    font.SetPointSize(font.GetPointSize() + 1);
+    font.MakeBold();
+    return font;
+}
+
+wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y, const wxFont* font = nullptr) {
+    auto* label = new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
+    if (font) {
+        // GTK keeps the size measured for the old font; measure again.
+        label->SetFont(*font);
+        label->InvalidateBestSize();
+        label->SetSize(label->GetBestSize());
+    }
+    return label;
+}
+
+wxStaticBitmap* add_line(wxWindow* parent, int y) {
+    wxBitmap line = load_resource_bitmap("IDR_LINE");
+    if (line.IsOk())
+        line = wxBitmap(line.ConvertToImage().Rescale(465, 1));
+    return new wxStaticBitmap(parent, wxID_ANY, line.IsOk() ? line : wxNullBitmap, wxPoint(22, y), wxSize(465, 1),
+                              0, "staticBitmap");
+}
+
+wxString pc_date_text(const wxDateTime& now) { return now.Format("%d %b, %Y"); }
+wxString pc_time_text(const wxDateTime& now) { return now.Format("%H:%M:%S"); }
+
+}  // namespace
+
+app_pageTime::app_pageTime(layout_Status* status_strip, const wxString& done_text, const wxString& not_synced_text,
+                           layout_SyncButton* sync_button, const wxString& sync_caption, layout_Tab* tab,
+                           layout_ScolledPanel* panel, app_module_bridge& bridge, message_box_function show_box,
+                           clock_source now)
+    : layout_Page(status_strip, done_text, not_synced_text, sync_button, sync_caption, tab, panel),
+      show_box_(std::move(show_box)),
+      bridge_(bridge),
+      now_(now ? std::move(now) : clock_source([] { return std::chrono::system_clock::now(); })) {
+    set_page_kind(PAGE_KIND);
+    build_controls();
+}
+
+void app_pageTime::build_controls() {
+    layout_ScolledPanel* p = panel();
+    p->SetBackgroundColour(*wxWHITE);
+    const wxFont bold = bold_font();
+    const wxDateTime now(std::chrono::system_clock::to_time_t(now_()));
+
+    pc_choice_ = new wxRadioButton(p, CHOICE_ID, _("PC Date Time"), wxPoint(kChoiceX, kFirstChoiceY), wxSize(180, 20),
+                                   wxRB_GROUP, wxDefaultValidator, "radioButton");
+    pc_choice_->SetFont(bold);
+    pc_date_label_ = add_text(p, _("Date"), kLeftX, kFirstChoiceY + kLabelOffsetY);
+    pc_time_label_ = add_text(p, _("Time"), kRightX, kFirstChoiceY + kLabelOffsetY);
+    pc_date_ = add_text(p, pc_date_text(now), kLeftX, kFirstChoiceY + kValueOffsetY);
+    pc_time_ = add_text(p, pc_time_text(now), kRightX, kFirstChoiceY + kValueOffsetY);
+
+    first_line_ = add_line(p, kFirstLineY);
+    const int custom_y = kFirstLineY + kBlockOffsetY;
+    custom_choice_ = new wxRadioButton(p, CHOICE_ID, _("Custom Date Time"), wxPoint(kChoiceX, custom_y),
+                                       wxSize(180, 20), 0, wxDefaultValidator, "radioButton");
+    custom_choice_->SetFont(bold);
+    custom_date_label_ = add_text(p, _("Date"), kLeftX, custom_y + kLabelOffsetY);
+    custom_time_label_ = add_text(p, _("Time"), kRightX, custom_y + kLabelOffsetY);
+    date_picker_ = new wxDatePickerCtrl(p, PICKER_ID, now, wxPoint(kLeftX, custom_y + kValueOffsetY),
+                                        wxDefaultSize, wxDP_DROPDOWN);
+    time_picker_ = new wxTimePickerCtrl(p, PICKER_ID, now, wxPoint(kRightX, custom_y + kValueOffsetY));
+    // The owner listens for one "date changed" event from either picker.
+    time_picker_->Bind(wxEVT_TIME_CHANGED, &app_pageTime::on_time_changed, this);
+    date_picker_->Disable();
+    time_picker_->Disable();
+
+    second_line_ = add_line(p, kSecondLineY);
+    add_text(p, _("DVR Date Time SnapShot"), kLeftX, kSecondLineY + kBlockOffsetY, &bold);
+    snapshot_date_ = add_text(p, "-- ---, ----", kLeftX, kSecondLineY + kSnapshotValueOffsetY);
+    snapshot_time_ = add_text(p, "--:--:--", kRightX, kSecondLineY + kSnapshotValueOffsetY);
+
+    pc_choice_->SetValue(true);
+    p->set_content_height(kSecondLineY);
+    p->Disable();
+}
+
+void app_pageTime::on_time_changed(wxDateEvent& event) {
+    wxDateEvent changed(time_picker_, event.GetDate(), wxEVT_DATE_CHANGED);
+    time_picker_->GetEventHandler()->ProcessEvent(changed);
+}
+
+bool app_pageTime::pc_choice_selected() const { return pc_choice_->GetValue(); }
+
+void app_pageTime::show_choice_status() { layout_Page::set_status(pc_choice_selected() ? pc_status_ : custom_status_); }
+
+void app_pageTime::update_dependents() {
+    const bool pc = pc_choice_selected();
+    for (wxWindow* w : {static_cast<wxWindow*>(pc_date_label_), static_cast<wxWindow*>(pc_time_label_),
+                        static_cast<wxWindow*>(pc_date_), static_cast<wxWindow*>(pc_time_)})
+        w->Enable(pc);
+    for (wxWindow* w : {static_cast<wxWindow*>(custom_date_label_), static_cast<wxWindow*>(custom_time_label_),
+                        static_cast<wxWindow*>(date_picker_), static_cast<wxWindow*>(time_picker_)})
+        w->Enable(!pc);
+    show_choice_status();
+}
+
+void app_pageTime::set_status(int state) {
+    switch (state) {
+    case STATUS_CONNECTED:
+    case STATUS_NO_CARD:
+    case STATUS_DONE:
+        pc_status_ = custom_status_ = state;
+        break;
+    case STATUS_DISCONNECTED:
+        pc_status_ = custom_status_ = state;
+        panel()->Disable();
+        break;
+    case STATUS_NOT_SYNCED:
+        custom_status_ = state;
+        break;
+    default:
+        break;
+    }
+    show_choice_status();
+}
+
+void app_pageTime::sync() {
+    if (status_state() == STATUS_DISCONNECTED)
+        return;
+    std::optional<std::int64_t> time;
+    if (!pc_choice_selected()) {
+        const wxDateTime date = date_picker_->GetValue();
+        int hour = 0, minute = 0, second = 0;
+        time_picker_->GetTime(&hour, &minute, &second);
+        custom_date_time local{date.GetYear(), int(date.GetMonth()) + 1, date.GetDay(), hour, minute, second};
+        custom_clock_choice choice = choose_custom_clock(local);
+        if (choice.year_rejected && show_box_)
+            show_box_(BOX_DATE_RANGE);
+        time = choice.time;
+    }
+    // A rejected custom date still sets the clock: to the PC's time.
+    bridge_.set_clock(time);
+}
+
+void app_pageTime::show_pc_clock() {
+    const wxDateTime now(std::chrono::system_clock::to_time_t(now_()));
+    pc_date_->SetLabel(pc_date_text(now));
+    pc_time_->SetLabel(pc_time_text(now));
+}
+
+void app_pageTime::show_recorder_clock(std::int64_t clock, std::int32_t zone_offset, std::int32_t daylight_flag) {
+    const clock_fields t = recorder_local_time(clock, zone_offset, daylight_flag);
+    if (!snapshot_shows(t))
+        return;
+    wxString date = wxString::Format(_("%02u "), unsigned(t.day));
+    date << month_abbreviation(t.month) << wxString::Format(_(", %04u"), unsigned(t.year));
+    snapshot_date_->SetLabel(date);
+    snapshot_time_->SetLabel(
+        wxString::Format(_("%02u:%02u:%02u"), unsigned(t.hour), unsigned(t.minute), unsigned(t.second)));
+}
+
+}  // namespace hvx::setup
