@@ -1,13 +1,17 @@
 // hvxsim: create, plug, unplug, list, show and change virtual devices in a folder.
 
 #include "simulator/card_contents.h"
+#include "simulator/player_report.h"
 #include "simulator/recorder_models.h"
 #include "simulator/recorder_report.h"
 #include "simulator/sim_folder.h"
 #include "simulator/value_text.h"
+#include "simulator/virtual_player.h"
 #include "simulator/virtual_recorder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -23,7 +27,7 @@ const char* kUsage =
     "\n"
     "FOLDER defaults to $HVX_SIM. Commands:\n"
     "  create NAME [options]   make a virtual device (plugged in unless --unplugged)\n"
-    "      --kind recorder|disk      device kind (default recorder)\n"
+    "      --kind recorder|disk|player   device kind (default recorder)\n"
     "      --model ID                model identifier, up to 15 bytes (default R42); known models:\n"
     "                                R41 R42 HVX21 RVT71 KD-6530 R45 RWN22 KD-6710 HVX23\n"
     "      --firmware TEXT           firmware version text, up to 15 bytes (default 1.0.0)\n"
@@ -37,19 +41,35 @@ const char* kUsage =
     "      --letter L                drive letter (default: first free from D)\n"
     "      --type removable|fixed|cdrom   drive type (default removable)\n"
     "      --vendor TEXT --product TEXT --revision TEXT   INQUIRY identity\n"
-    "      --pad zero|space          padding of the vendor field (default zero)\n"
+    "      --pad zero|space          padding of the vendor field (default zero; players space)\n"
     "      --card-mb N               card size in MiB (default 7680)\n"
     "      --no-card                 card taken out (its files are kept for insert-card)\n"
     "      --unplugged               create without plugging in\n"
-    "  set NAME KEY=VALUE...       change a recorder's state; keys as in its state file:\n"
-    "                                model firmware firmware_length clock zone_offset daylight\n"
-    "                                schedule_chunks settings chunk0 chunk1 chunk2 (bytes as hex)\n"
+    "    player options (--kind player):\n"
+    "      --mode hostlink|updater   firmware the player runs (default hostlink); it sets the\n"
+    "                                INQUIRY identity and the USB ids unless they are given\n"
+    "      --media-size SIZE         media size: bytes, or 512M, 1G, 32G... (default 1G)\n"
+    "      --sector-size 512|2048    bytes per sector of every drive (default 512)\n"
+    "      --limited                 old firmware with the limited command set (protocol 2)\n"
+    "      --protocol MAJOR[.MINOR]  protocol version (default 4.0)\n"
+    "      --chip-id HEX --rom-revision HEX --serial HEXBYTES --media-type N\n"
+    "      --usb-vid HEX --usb-pid HEX   USB identity (default 2A7B:A010; updater mode 2A7B:A011)\n"
+    "      --blank                   erased media: no allocation table, not initialised\n"
+    "  set NAME KEY=VALUE...       change a recorder's or a player's state; keys as in its state\n"
+    "                              file. Recorder: model firmware firmware_length clock zone_offset\n"
+    "                                daylight schedule_chunks settings chunk0 chunk1 chunk2 (hex)\n"
+    "                              Player: protocol chip_id rom_revision serial external_ram_mb\n"
+    "                                virtual_ram_mb media_type media_initialized nand_chip_selects\n"
+    "                                nand_maker nand_id nand_page_size janus_initialized\n"
+    "                                data_stores last_reset driveN driveN_product driveN_component\n"
     "  plug NAME | unplug NAME     plug in or pull out\n"
     "  insert-card NAME | remove-card NAME\n"
     "  remove NAME                 delete the device and its files\n"
     "  list                        one line per device\n"
     "  show NAME                   description, card, INQUIRY answer, and a recorder's pages,\n"
-    "                              clock and settings block\n";
+    "                              clock and settings block, or a player's chip, media,\n"
+    "                              allocation table and drive contents\n"
+    "  export-drive NAME N FILE    write drive number N of a player, raw, to FILE\n";
 
 int fail(const std::string& message) {
     std::cerr << "hvxsim: " << message << "\n";
@@ -70,7 +90,16 @@ const std::map<std::string, std::string> kStateFlags = {
 const std::map<std::string, std::string> kDescriptionFlags = {
     {"--kind", "kind"},         {"--letter", "letter"},   {"--type", "drive_type"},   {"--vendor", "vendor"},
     {"--product", "product"},   {"--revision", "revision"}, {"--pad", "vendor_padding"}, {"--card-mb", "card_mb"},
+    {"--mode", "mode"},         {"--usb-vid", "usb_vid"}, {"--usb-pid", "usb_pid"},
 };
+// Flags whose value goes into a player's state, by state key.
+const std::map<std::string, std::string> kPlayerFlags = {
+    {"--media-size", "media_size"}, {"--sector-size", "sector_size"},   {"--protocol", "protocol"},
+    {"--chip-id", "chip_id"},       {"--rom-revision", "rom_revision"}, {"--serial", "serial"},
+    {"--media-type", "media_type"},
+};
+const char* const kPlayerOnly[] = {"--mode", "--usb-vid", "--usb-pid", "--limited", "--blank"};
+const char* const kCardOnly[] = {"--card-mb", "--no-card", "--markers", "--recordings"};
 
 // "now" is resolved here, once; the state file keeps plain seconds.
 std::string resolve_state_value(const std::string& key, const std::string& value) {
@@ -81,11 +110,39 @@ std::string resolve_state_value(const std::string& key, const std::string& value
     return value;
 }
 
+// The value after `flag` among the arguments, when given.
+std::optional<std::string> flag_value(const std::vector<std::string>& args, const std::string& flag) {
+    for (std::size_t i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == flag)
+            return args[i + 1];
+    return std::nullopt;
+}
+
+bool has_flag(const std::vector<std::string>& args, const std::string& flag) {
+    return std::find(args.begin() + 1, args.end(), flag) != args.end();
+}
+
 int create(SimFolder& folder, const std::vector<std::string>& args) {
     if (args.empty() || args[0].starts_with("--"))
         return usage_error("create needs a device name");
     SimFolder::CreateOptions options;
     auto& d = options.description;
+    // A player's identity depends on its mode; the flags below may still change it.
+    const bool player = flag_value(args, "--kind") == "player";
+    if (player) {
+        auto mode = flag_value(args, "--mode").value_or("hostlink");
+        if (mode != "hostlink" && mode != "updater")
+            return usage_error("--mode: mode must be hostlink or updater");
+        d = hvx::sim::player_description(mode == "updater");
+        options.player = hvx::sim::PlayerState{};
+    }
+    for (const char* flag : kPlayerOnly)
+        if (!player && has_flag(args, flag))
+            return usage_error(std::string(flag) + " applies to players only (--kind player)");
+    for (const char* flag : kCardOnly)
+        if (player && has_flag(args, flag))
+            return usage_error(std::string(flag) + " does not apply to a player");
+
     std::vector<std::pair<std::string, std::string>> state_values;
     std::string model = hvx::sim::kDefaultModel;
     bool model_given = false;
@@ -99,10 +156,22 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
             options.marker_files = true;
         } else if (flag == "--recordings") {
             options.recordings = true;
-        } else if (kStateFlags.count(flag) || kDescriptionFlags.count(flag)) {
+        } else if (flag == "--blank") {
+            options.blank_media = true;
+        } else if (flag == "--limited") {
+            options.player->protocol_major = 2;
+            options.player->protocol_minor = 0;
+        } else if (kStateFlags.count(flag) || kDescriptionFlags.count(flag) || kPlayerFlags.count(flag)) {
             if (i + 1 >= args.size())
                 return usage_error(flag + " needs a value");
             const std::string& given = args[++i];
+            if (auto it = kPlayerFlags.find(flag); it != kPlayerFlags.end()) {
+                if (!player)
+                    return usage_error(flag + " applies to players only (--kind player)");
+                if (auto err = hvx::sim::set_player_value(*options.player, it->second, given); !err.empty())
+                    return usage_error(flag + ": " + err);
+                continue;
+            }
             if (auto it = kStateFlags.find(flag); it != kStateFlags.end()) {
                 if (it->second == "model") {
                     model = given;
@@ -127,11 +196,11 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
             return usage_error("unknown option '" + flag + "'");
         }
     }
-    if (d.kind == "disk") {
-        if (d.vendor == "HVX")
+    if (d.kind == "disk" || d.kind == "player") {
+        if (d.kind == "disk" && d.vendor == "HVX")
             d.vendor = "GENERIC";
         if (!state_values.empty() || model_given || options.marker_files || options.recordings)
-            return usage_error("recorder options do not apply to a disk");
+            return usage_error("recorder options do not apply to a " + d.kind);
     } else {
         hvx::sim::RecorderState state;
         if (auto err = hvx::sim::set_state_value(state, "model", model); !err.empty())
@@ -152,23 +221,49 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
     return 0;
 }
 
+// Every KEY=VALUE of `args` (from the second on) applied through `apply`;
+// empty when all were good, else the usage error.
+template <typename Apply>
+std::string apply_pairs(const std::vector<std::string>& args, Apply apply) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        auto eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            return "expected KEY=VALUE, got '" + args[i] + "'";
+        if (auto bad = apply(args[i].substr(0, eq), args[i].substr(eq + 1)); !bad.empty())
+            return bad;
+    }
+    return {};
+}
+
 int set(SimFolder& folder, const std::vector<std::string>& args) {
     if (args.size() < 2)
         return usage_error("set needs a device name and at least one KEY=VALUE");
     std::string err;
+    auto entry = folder.find(args[0], &err);
+    if (!entry)
+        return fail(err);
+    // Nothing is written unless every value was good.
+    if (entry->description.kind == "player") {
+        auto state = folder.player_state(args[0], &err);
+        if (!state)
+            return fail(err);
+        if (auto bad = apply_pairs(args, [&](const std::string& key, const std::string& value) {
+                return hvx::sim::set_player_value(*state, key, value);
+            });
+            !bad.empty())
+            return usage_error(bad);
+        if (auto bad = folder.write_player_state(args[0], *state); !bad.empty())
+            return fail(bad);
+        return 0;
+    }
     auto state = folder.recorder_state(args[0], &err);
     if (!state)
         return fail(err);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        auto eq = args[i].find('=');
-        if (eq == std::string::npos || eq == 0)
-            return usage_error("expected KEY=VALUE, got '" + args[i] + "'");
-        std::string key = args[i].substr(0, eq);
-        if (auto bad = hvx::sim::set_state_value(*state, key, resolve_state_value(key, args[i].substr(eq + 1)));
-            !bad.empty())
-            return usage_error(bad);
-    }
-    // Nothing is written unless every value was good.
+    if (auto bad = apply_pairs(args, [&](const std::string& key, const std::string& value) {
+            return hvx::sim::set_state_value(*state, key, resolve_state_value(key, value));
+        });
+        !bad.empty())
+        return usage_error(bad);
     if (auto bad = folder.write_recorder_state(args[0], *state); !bad.empty())
         return fail(bad);
     return 0;
@@ -185,10 +280,14 @@ int list(SimFolder& folder) {
             model = state ? state->model : "(unreadable state)";
             if (!state)
                 errors.push_back(err);
+        } else if (d.kind == "player") {
+            auto mode = d.extra.find("mode");
+            model = mode != d.extra.end() ? mode->second : "hostlink";
         }
         bool card = folder.open_device(d)->medium().has_value();
+        const char* medium = d.kind == "player" ? (card ? "data-drive" : "no-data-drive") : (card ? "card" : "no-card");
         std::cout << d.name << "\t" << d.letter << ":\t" << d.kind << "\t" << model << "\t"
-                  << (e.plugged ? "plugged" : "unplugged") << "\t" << (card ? "card" : "no-card") << "\n";
+                  << (e.plugged ? "plugged" : "unplugged") << "\t" << medium << "\n";
     }
     for (const auto& err : errors)
         std::cerr << "hvxsim: " << err << "\n";
@@ -204,7 +303,10 @@ int show(SimFolder& folder, const std::string& name) {
     std::cout << "name:        " << name << "\n"
               << "state:       " << (entry->plugged ? "plugged" : "unplugged") << "\n"
               << "folder:      " << folder.device_folder(name).string() << "\n";
-    if (auto card = device->mounted_folder()) {
+    const bool player = entry->description.kind == "player";
+    if (player) {
+        // A player's media is its image file; the summary below shows what it holds.
+    } else if (auto card = device->mounted_folder()) {
         std::cout << "card:        " << card->string() << " (" << device->medium()->sectors << " sectors)\n";
         int markers = 0;
         std::error_code ec;
@@ -231,8 +333,41 @@ int show(SimFolder& folder, const std::string& name) {
             code = 1;
         }
     }
+    if (player) {
+        auto state = folder.player_state(name, &err);
+        std::cout << "state file:  " << (folder.device_folder(name) / hvx::sim::kPlayerStateFile).string() << "\n"
+                  << "media image: " << folder.media_image(name).string() << "\n";
+        if (state) {
+            std::cout << hvx::sim::describe_player(static_cast<hvx::sim::VirtualPlayer&>(*device), *state);
+        } else {
+            std::cout << "player:      state file unreadable\n";
+            std::cerr << "hvxsim: " << err << "\n";
+            code = 1;
+        }
+    }
     std::cout << "description:\n" << entry->description.to_text();
     return code;
+}
+
+int export_drive(SimFolder& folder, const std::vector<std::string>& args) {
+    if (args.size() != 3)
+        return usage_error("export-drive needs a device name, a drive number and a file");
+    auto number = hvx::sim::parse_integer(args[1], 0, 255);
+    if (!number)
+        return usage_error("the drive number is a whole number from 0 to 255");
+    std::string err;
+    auto entry = folder.find(args[0], &err);
+    if (!entry)
+        return fail(err);
+    auto state = folder.player_state(args[0], &err);
+    if (!state)
+        return fail(err);
+    hvx::sim::VirtualPlayer player(entry->description, folder.device_folder(args[0]));
+    if (auto bad = hvx::sim::export_drive(player, *state, std::size_t(*number), args[2]); !bad.empty())
+        return fail(bad);
+    const auto& drive = state->drives[std::size_t(*number)];
+    std::cout << "wrote drive " << *number << " (" << drive.bytes << " bytes) to " << args[2] << "\n";
+    return 0;
 }
 
 }  // namespace
@@ -285,6 +420,8 @@ int main(int argc, char** argv) {
         return one_name([&](const std::string& n) { return folder.destroy(n); });
     if (command == "list")
         return rest.empty() ? list(folder) : usage_error("list takes no arguments");
+    if (command == "export-drive")
+        return export_drive(folder, rest);
     if (command == "show")
         return rest.size() == 1 ? show(folder, rest[0]) : usage_error("show needs exactly one device name");
     return usage_error("unknown command '" + command + "'");

@@ -97,6 +97,69 @@ expect 1 "$hvxsim" "${bus[@]}" set ghost clock=0
 expect 0 "$hvxsim" "${bus[@]}" create stick --kind disk --unplugged
 expect 1 "$hvxsim" "${bus[@]}" set stick clock=0
 
+# Players: identity by mode, allocation table, state changes, drive export.
+expect 0 "$hvxsim" "${bus[@]}" create pl --kind player --media-size 64M --letter x
+expect 0 "$hvxsim" "${bus[@]}" list
+grep -qP "^pl\tX:\tplayer\thostlink\tplugged\tdata-drive$" "$dir/out" || { echo "FAIL: player list line"; cat "$dir/out"; fail=1; }
+has "$dir/bus/pl.dev" "usb_vid=2A7B"
+has "$dir/bus/pl.dev" "usb_pid=A010"
+expect 0 "$hvxsim" "${bus[@]}" create upd --kind player --mode updater --sector-size 2048 --blank --unplugged
+has "$dir/bus/upd.d/unplugged.dev" "product=MSC Recovery    "
+expect 0 "$hvxsim" "${bus[@]}" show upd
+has "$dir/out" "inquiry:     00 80 02 02 5b 00 00 00 5f 47 65 6e 65 72 69 63"
+has "$dir/out" "allocation:  0 drives (erased media)"
+has "$dir/out" "media:       NAND, 1 GiB, 2048-byte sectors, not initialised"
+expect 0 "$hvxsim" "${bus[@]}" create old --kind player --limited --chip-id 3700 --unplugged
+has "$dir/bus/old.d/player.state" "protocol=2.0"
+has "$dir/bus/old.d/player.state" "chip_id=3700"
+expect 2 "$hvxsim" "${bus[@]}" create bad --kind player --mode sideways
+expect 2 "$hvxsim" "${bus[@]}" create bad --kind player --sector-size 1000
+expect 2 "$hvxsim" "${bus[@]}" create bad --kind player --model R42
+expect 2 "$hvxsim" "${bus[@]}" create bad --kind player --no-card
+expect 2 "$hvxsim" "${bus[@]}" create bad --limited
+expect 2 "$hvxsim" "${bus[@]}" create bad --media-size 1G
+expect 1 "$hvxsim" "${bus[@]}" create bad --kind player --media-size 8M
+has "$dir/err" "too small for the factory allocation table"
+[ ! -e "$dir/bus/bad.d" ] || { echo "FAIL: rejected player left files"; fail=1; }
+
+# Bytes put into drive 0 (at the start of the image) show up in show and in the export.
+printf 'HELLO' | dd of="$dir/bus/pl.d/media.img" conv=notrunc status=none
+dd if=/dev/urandom of="$dir/bus/pl.d/media.img" bs=512 seek=8200 count=3 conv=notrunc status=none
+expect 0 "$hvxsim" "${bus[@]}" show pl
+has "$dir/out" "drive 0:     system, tag 0x50, 4 MiB (8192 sectors), image offset 0"
+has "$dir/out" "contents: 1 of 8192 sectors hold data; sector 0: data"
+has "$dir/out" "drive 1:     data, tag 0x0A, 50 MiB (102400 sectors), image offset 4194304"
+has "$dir/out" "contents: 3 of 102400 sectors hold data"
+has "$dir/out" "volume: the whole drive (no partition table)"
+expect 0 "$hvxsim" "${bus[@]}" export-drive pl 1 "$dir/drive1.bin"
+[ "$(stat -c %s "$dir/drive1.bin")" = 52428800 ] || { echo "FAIL: export size"; fail=1; }
+dd if="$dir/bus/pl.d/media.img" bs=512 skip=8192 count=102400 status=none | cmp -s - "$dir/drive1.bin" \
+  || { echo "FAIL: exported drive differs from its bytes"; fail=1; }
+expect 0 "$hvxsim" "${bus[@]}" export-drive pl 0 "$dir/drive0.bin"
+[ "$(head -c 5 "$dir/drive0.bin")" = HELLO ] || { echo "FAIL: drive 0 export"; fail=1; }
+expect 1 "$hvxsim" "${bus[@]}" export-drive pl 6 "$dir/drive6.bin"
+[ ! -e "$dir/drive6.bin" ] || { echo "FAIL: failed export left a file"; fail=1; }
+expect 1 "$hvxsim" "${bus[@]}" export-drive pl 0 "$dir/bus/pl.d/media.img"
+[ "$(stat -c %s "$dir/bus/pl.d/media.img")" = 67108864 ] || { echo "FAIL: export overwrote the image"; fail=1; }
+expect 2 "$hvxsim" "${bus[@]}" export-drive pl one "$dir/x.bin"
+expect 1 "$hvxsim" "${bus[@]}" export-drive cam 0 "$dir/x.bin"
+
+# set on a player: checked whole, media geometry fixed.
+expect 0 "$hvxsim" "${bus[@]}" set pl media_initialized=0 protocol=5.1 drive0_product=0002.0003.0004
+has "$dir/bus/pl.d/player.state" "media_initialized=0"
+has "$dir/bus/pl.d/player.state" "protocol=5.1"
+has "$dir/bus/pl.d/player.state" "drive0_product=0002.0003.0004"
+cp "$dir/bus/pl.d/player.state" "$dir/before"
+expect 1 "$hvxsim" "${bus[@]}" set pl media_size=2G
+expect 1 "$hvxsim" "${bus[@]}" set pl "drive0=1 50 4194304 4194304"
+expect 2 "$hvxsim" "${bus[@]}" set pl chip_id=zz
+cmp -s "$dir/before" "$dir/bus/pl.d/player.state" || { echo "FAIL: rejected player set changed the state"; fail=1; }
+
+# A 32 GiB player costs next to no disk.
+expect 0 "$hvxsim" "${bus[@]}" create big --kind player --media-size 32G --unplugged
+[ "$(stat -c %s "$dir/bus/big.d/media.img")" = 34359738368 ] || { echo "FAIL: 32 GiB image size"; fail=1; }
+[ "$(du -k "$dir/bus/big.d/media.img" | cut -f1)" -lt 1024 ] || { echo "FAIL: 32 GiB image not sparse"; fail=1; }
+
 # A state file broken by hand is reported, not replaced.
 echo "model=R45" > "$dir/bus/cam.d/recorder.state"; echo "clock=soon" >> "$dir/bus/cam.d/recorder.state"
 expect 1 "$hvxsim" "${bus[@]}" show cam
