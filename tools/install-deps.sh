@@ -3,7 +3,7 @@
 # of them is missing. Quiet when everything is there already.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth x11-utils imagemagick gettext locales dosfstools mtools)
+          libbenchmark-dev xvfb xauth x11-utils imagemagick gettext locales dosfstools mtools file)
 packages+=(librsvg2-bin)  # renders the setup tool's artwork (SVG to PNG) at build time
 missing=()
 for p in "${packages[@]}"; do
