@@ -3,6 +3,7 @@
 // (no memory), an index outside the array gives -3.
 
 #include "updater/app/kv_base.h"
+#include "updater/device/kv_byte_array.h"  // CKvByteArray, the array of device transfers
 
 #include <cstdint>
 #include <memory>
@@ -51,10 +52,6 @@ private:
     std::vector<T> items_;
 };
 
-class CKvByteArray : public CKvArray<std::uint8_t> {
-public:
-    CKvByteArray() : CKvArray("CKvByteArray") {}
-};
 using CKvIntArray = CKvArray<int>;
 using CKvStringArray = CKvArray<std::string>;
 
