@@ -1,0 +1,105 @@
+#include "updater/device/kv_hidden_data_drive.h"
+
+#include "updater/app/kv_progress.h"
+#include "updater/device/kv_drive_chunks.h"
+#include "updater/device/kv_drive_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hvx::updater {
+
+namespace {
+
+constexpr int kNoFile = -69;
+constexpr int kJanusDriveOperation = 18;
+
+void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+unsigned long long ull(std::uint64_t v) { return v; }
+
+}  // namespace
+
+CKvHiddenDataDrive::CKvHiddenDataDrive() : CKvSystemDrive("CKvHiddenDataDrive", kLogicalDriveHidden) {
+    janusHeader_.fill(0);
+    putLe(&janusHeader_[16], 0x80071119, 4);
+    putLe(&janusHeader_[20], 0x19082879, 4);
+    putLe(&janusHeader_[24], 256, 2);
+    putLe(&janusHeader_[26], 20, 2);
+}
+
+std::uint32_t CKvHiddenDataDrive::JanusSectorCount() const {
+    return janusHeader_[28] | (janusHeader_[29] << 8) | (janusHeader_[30] << 16) |
+           (std::uint32_t{janusHeader_[31]} << 24);
+}
+
+int CKvHiddenDataDrive::Init(CKvScsi* transport, CKvUpdater* updater, const KvAllocationEntry* entry,
+                             std::uint16_t romRevision) {
+    BindSystem(transport, updater, entry, romRevision);
+    if (GetTag() == kJanusTag) {
+        SetDesiredSize(JanusSectorCount());
+        return 0;
+    }
+    const int err = CreateImage();
+    if (err == kNoFile) {
+        ClearLastError();
+        return 0;
+    }
+    return err;
+}
+
+int CKvHiddenDataDrive::WriteContent(int* chunks) {
+    return GetTag() == kJanusTag ? WriteJanus(chunks) : WriteImage(chunks);
+}
+
+int CKvHiddenDataDrive::WriteJanus(int* chunks) {
+    Log(DriveLogLine(" Writing JANUS header info to Logical Drive %d.", CurrentEntry().driveNumber));
+    std::uint32_t sectorSize = 0;
+    std::uint64_t sectors = 0;
+    int err = ReadSectorSize(sectorSize);
+    if (!err)
+        err = ReadSectorCount(sectors);
+    if (!err && sectorSize == 0)
+        err = -23;  // no sectors to cut the drive into
+    if (err) {
+        Log("   FAIL");
+        return Fail(err);
+    }
+
+    const std::uint32_t total = static_cast<std::uint32_t>(sectors);
+    putLe(&janusHeader_[28], total, 4);
+    const KvChunks plan(total, sectorSize);
+    if (chunks)
+        *chunks = static_cast<int>(plan.Count());
+    if (CKvProgress* progress = Progress())
+        progress->ReportDriveOperation(kJanusDriveOperation, static_cast<int>(plan.Count()), GetIndex());
+
+    CKvByteArray buffer(std::size_t{plan.PerChunk()} * sectorSize, 0xFF);
+    if (buffer.GetLastError())
+        err = -1;
+    std::uint64_t written = 0;
+    for (std::uint64_t k = 0; !err && k < plan.Count(); ++k) {
+        const KvChunk c = plan.At(k);
+        const std::size_t bytes = std::size_t{c.count} * sectorSize;
+        if (k == 0)
+            std::memcpy(buffer.GetData(), janusHeader_.data(), std::min(bytes, janusHeader_.size()));
+        else if (k == 1)
+            std::fill_n(buffer.GetData(), std::min(bytes, janusHeader_.size()), 0xFF);
+        err = WriteSectors(c.first, c.count, buffer.Bytes().first(bytes));
+        if (!err) {
+            written += c.count;
+            KeepAlive();
+        }
+    }
+    if (err) {
+        Log(DriveLogLine("  (FAIL) Wrote 0x%llx(%llu) of 0x%llx(%llu) sectors.", ull(written), ull(written),
+                         ull(total), ull(total)));
+        return Fail(err);
+    }
+    return 0;
+}
+
+}  // namespace hvx::updater
