@@ -1,10 +1,40 @@
 #include "setup_tool/app/wxMainFrame.h"
 
-#include "setup_tool/link/model_registry.h"
+#include "setup_tool/app/main_frame_rules.h"
+#include "setup_tool/layout/layout_Banner.h"
+#include "setup_tool/layout/layout_Page.h"
+#include "setup_tool/layout/layout_ScolledPanel.h"
+#include "setup_tool/layout/layout_SyncButton.h"
+#include "setup_tool/layout/layout_Tab.h"
+#include "setup_tool/layout/status_state.h"
+#include "setup_tool/resources/bitmap_resources.h"
 
+#include <algorithm>
+#include <vector>
+#include <wx/dateevt.h>
+#include <wx/hyperlink.h>
 #include <wx/wx.h>
 
 namespace hvx::setup {
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxMainFrame, wxFrame)
+    EVT_ERASE_BACKGROUND(wxMainFrame::on_erase_background)
+    EVT_RADIOBUTTON(ID_CHOICE_RADIO, wxMainFrame::on_control_changed)
+    EVT_DATE_CHANGED(ID_DATE_PICKER, wxMainFrame::on_date_changed)
+    EVT_RADIOBUTTON(ID_SETTINGS_RADIO, wxMainFrame::on_control_changed)
+    EVT_COMBOBOX(ID_LANGUAGE_COMBO, wxMainFrame::on_control_changed)
+    EVT_COMBOBOX(ID_MODE_COMBO, wxMainFrame::on_control_changed)
+    EVT_TIMER(ID_CLOCK_TIMER, wxMainFrame::on_timer)
+    EVT_HYPERLINK(ID_SCHEDULE_LINK, wxMainFrame::on_schedule_link)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+namespace {
+
+constexpr int kClockTickMs = 1000;
+
+}  // namespace
 
 wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* locale, int settings_mode,
                          platform::Platform& platform)
@@ -13,21 +43,51 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
       platform_(platform),
       locale_(locale),
       settings_mode_(settings_mode) {
+    if (wxBitmap icon = load_resource_bitmap("IDR_MAINFRAME"); icon.IsOk()) {
+        wxIcon frame_icon;
+        frame_icon.CopyFromBitmap(icon);
+        SetIcon(frame_icon);
+    }
+
+    boxes_ = std::make_unique<message_box_set>(this);
+
+    // The bridge calls the reaction on its worker; the window applies it on
+    // the user-interface thread, in the order the bridge handed messages over.
     bridge_ = std::make_unique<app_module_bridge>(
         platform_, model_,
         [this](std::uint32_t type, const payload& data) { CallAfter([this, type, data] { react(type, data); }); },
         [this](int index) { show_message_box(index); });
     recorder_ = std::make_unique<dvr_interface>(platform_);
 
-    auto* panel = new wxPanel(this, wxID_ANY);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    status_ = new wxStaticText(panel, wxID_ANY, _("DVR Disconnected"));
-    sizer->Add(status_, 0, wxALL, 20);
-    panel->SetSizer(sizer);
+    const wxString language = locale_ ? locale_->GetCanonicalName() : wxString();
+    chrome_ = build_main_frame_chrome(this, language, settings_tab_page(),
+                                      {[this] { sync_clicked(); }, [this] { relayout_top_row(); },
+                                       [this](int page) { tab_selected(page); }});
+    build_pages();
+
+    current_page_ = PAGE_TIME;
+    chrome_.page_area->Add(pages_[PAGE_TIME]->panel(), 1, wxEXPAND);
+    chrome_.tabs[TAB_DATE_TIME]->set_selected(true);
+    chrome_.tabs[TAB_DATE_TIME]->set_visual_state(2);
+
+    Layout();
     Centre(wxBOTH);
 
-    wiring_ = std::make_unique<module_wiring>(*bridge_, *recorder_);
+    timer_ = std::make_unique<wxTimer>(this, ID_CLOCK_TIMER);
+    timer_->Start(kClockTickMs);
 
+    wire_and_scan();
+}
+
+void wxMainFrame::build_pages() {
+    page_context context{this, &chrome_, bridge_.get(), locale_.get(), &settings_mode_,
+                         [this](int index) { show_message_box(index); }};
+    pages_ = build_main_frame_pages(context);
+}
+
+void wxMainFrame::wire_and_scan() {
+    wiring_ = std::make_unique<module_wiring>(*bridge_, *recorder_);
+    // The Linux arrival and removal notifications stand in for the device-change message.
     platform_.device_notifier().start([this](platform::DeviceChange change) {
         CallAfter([this, change] { on_device_change(change); });
     });
@@ -38,8 +98,34 @@ wxMainFrame::~wxMainFrame() {
     Hide();
     platform_.device_notifier().stop();
     wiring_.reset();
+    if (timer_)
+        timer_->Stop();
+    timer_.reset();
+    for (auto& p : pages_)
+        p.reset();
     recorder_.reset();
     bridge_.reset();
+    if (schedule_dialog_) {
+        schedule_dialog_->Destroy();
+        schedule_dialog_ = nullptr;
+    }
+    boxes_.reset();
+    locale_.reset();
+}
+
+bool wxMainFrame::Show(bool show) {
+    if (show) {
+        for (int id = 0; id < PAGE_COUNT; ++id)
+            if (id != current_page_)
+                pages_[std::size_t(id)]->deactivate();
+        pages_[current_page_]->activate();
+        layout_Tab* tab = chrome_.tabs[tab_of_page(current_page_)];
+        tab->set_selected(true);
+        tab->set_visual_state(2);
+        chrome_.page_area->Layout();
+        chrome_.top_row->Layout();
+    }
+    return wxFrame::Show(show);
 }
 
 void wxMainFrame::on_device_change(platform::DeviceChange change) {
@@ -49,46 +135,177 @@ void wxMainFrame::on_device_change(platform::DeviceChange change) {
         recorder_->check_known_drives();
 }
 
-void wxMainFrame::react(std::uint32_t type, const payload& data) {
+void wxMainFrame::show_message_box(int index) { boxes_->show(index); }
+
+page_id wxMainFrame::settings_tab_page() const {
+    int model_type;
+    {
+        std::lock_guard guard(model_.lock);
+        model_type = model_.model_type;
+    }
+    return hvx::setup::settings_tab_page(model_type, settings_mode_);
+}
+
+void wxMainFrame::update_settings_tab() { chrome_.tabs[TAB_SETTINGS]->set_tab_index(settings_tab_page()); }
+
+// ---- reactions ------------------------------------------------------------
+
+void wxMainFrame::react(std::uint32_t type, const payload&) {
     switch (type) {
     case MSG_RECORDER_GONE:
+        on_recorder_gone();
+        break;
     case MSG_RECORDER_NO_CARD:
-        set_status(_("DVR Disconnected"));
+        on_recorder_without_card();
         break;
-    case MSG_DEVICE_STATE: {
-        std::lock_guard guard(model_.lock);
-        wxString line = _("DVR Connected");
-        line << "\n" << _("Model ") << wxString(std::wstring(display_name(model_.model_type)))
-             << "\n" << _("Firmware Version ") << wxString(model_.firmware_version);
-        set_status(line);
+    case MSG_DEVICE_STATE:
+        on_device_state();
         break;
-    }
     default:
         break;
     }
 }
 
-void wxMainFrame::show_message_box(int index) {
-    // The full set of prepared boxes arrives with the complete window.
-    static const char* const texts[] = {
-        "SD card is not present in DVR.\nPlease safely eject the DVR,\ninsert a SD card and then re-connect.",
-        "The option is saved.\nPlease restart the application\nfor changes take effect.",
-        "The custom date cannot be set before year 2010\nand beyond year 2026.",
-        "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.",
-        "Please choose one profile before sync settings.",
-    };
-    if (index < 0 || index >= int(std::size(texts)))
+void wxMainFrame::on_recorder_gone() {
+    chrome_.banner->set_model_text(wxString());
+    chrome_.banner->set_firmware_text(wxString());
+    end_schedule_dialogs();
+    update_settings_tab();
+    for (auto& p : pages_)
+        p->set_status(STATUS_DISCONNECTED);
+    switch_to(current_page_);
+}
+
+void wxMainFrame::on_recorder_without_card() {
+    pages_[current_page_]->set_status(STATUS_NO_CARD);
+    show_message_box(BOX_NO_CARD);
+    on_recorder_gone();
+}
+
+void wxMainFrame::on_device_state() {
+    int model_type;
+    wxString firmware;
+    {
+        std::lock_guard guard(model_.lock);
+        model_type = model_.model_type;
+        firmware = wxString(model_.firmware_version);
+    }
+    chrome_.banner->set_model_text(wxString(std::wstring(display_name(model_type))));
+    chrome_.banner->set_firmware_text(firmware);
+
+    update_settings_tab();
+    for (page_id p : pages_done_after_device_state(current_page_, pages_[current_page_]->status_state(), model_type))
+        pages_[p]->set_status(STATUS_DONE);
+    for (auto& p : pages_)
+        if (p->status_state() == STATUS_DISCONNECTED)
+            p->set_status(STATUS_CONNECTED);
+    switch_to(current_page_);
+}
+
+void wxMainFrame::end_schedule_dialogs() {
+    if (!schedule_dialog_)
         return;
-    wxMessageDialog box(this, wxGetTranslation(texts[index]), index == 1 ? _("Information") : _("Warning!!"),
-                        wxOK | (index == 1 ? wxICON_INFORMATION : wxICON_EXCLAMATION));
-    box.ShowModal();
+    // The schedule dialog's own modal children (task dialog, warning) end
+    // first, innermost first; each returns once this reaction has finished.
+    std::vector<std::pair<int, wxDialog*>> open;
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(w, wxDialog);
+        if (!dialog || !dialog->IsModal())
+            continue;
+        int depth = 0;
+        for (wxWindow* a = dialog; a; a = a->GetParent(), ++depth)
+            if (a == schedule_dialog_) {
+                open.emplace_back(depth, dialog);
+                break;
+            }
+    }
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [depth, dialog] : open)
+        dialog->EndModal(wxID_CANCEL);
 }
 
-void wxMainFrame::set_status(const wxString& text) {
-    status_->SetLabel(text);
-    status_->GetParent()->Layout();
+// ---- tabs, pages and the sync button --------------------------------------
+
+void wxMainFrame::tab_selected(int page) {
+    if (page == current_page_ || page < 0 || page >= PAGE_COUNT)
+        return;
+    layout_Tab* old_tab = chrome_.tabs[tab_of_page(current_page_)];
+    old_tab->set_selected(false);
+    old_tab->set_visual_state(0);
+    layout_Tab* new_tab = chrome_.tabs[tab_of_page(page_id(page))];
+    new_tab->set_selected(true);
+    new_tab->set_visual_state(2);
+    layout_Page& target = *pages_[std::size_t(page)];
+    target.set_status(target.status_state());
+    switch_to(page);
 }
 
-wxString wxMainFrame::status_text() const { return status_->GetLabel(); }
+void wxMainFrame::switch_to(int requested) {
+    const page_id target = switch_target(page_id(requested), settings_tab_page());
+    layout_Page& old_page = *pages_[current_page_];
+    layout_Page& new_page = *pages_[target];
+    old_page.deactivate();
+    if (old_page.panel() != new_page.panel())
+        chrome_.page_area->Replace(old_page.panel(), new_page.panel());
+    current_page_ = target;
+    new_page.activate();
+    chrome_.page_area->Layout();
+    chrome_.top_row->Layout();
+    Refresh();
+}
+
+void wxMainFrame::sync_clicked() {
+    layout_Page& page = *pages_[current_page_];
+    page.sync();
+    // Other pages report success when the recorder's new state comes back.
+    if (tab_of_page(current_page_) == TAB_OPTION) {
+        update_settings_tab();
+        page.set_status(STATUS_DONE);
+    }
+}
+
+void wxMainFrame::relayout_top_row() {
+    if (chrome_.top_row)
+        chrome_.top_row->Layout();
+}
+
+// ---- events ---------------------------------------------------------------
+
+void wxMainFrame::on_erase_background(wxEraseEvent& event) {
+    if (pages_[current_page_])
+        pages_[current_page_]->take_focus();
+    event.Skip();
+}
+
+void wxMainFrame::on_control_changed(wxCommandEvent&) {
+    layout_Page& page = *pages_[current_page_];
+    page.update_dependents();
+    if (tab_of_page(current_page_) != TAB_DATE_TIME)
+        page.set_status(STATUS_NOT_SYNCED);
+}
+
+void wxMainFrame::on_date_changed(wxDateEvent&) { pages_[current_page_]->set_status(STATUS_NOT_SYNCED); }
+
+void wxMainFrame::on_timer(wxTimerEvent&) {}
+
+void wxMainFrame::on_schedule_link(wxHyperlinkEvent&) {
+    if (schedule_dialog_) {
+        schedule_dialog_->Destroy();
+        schedule_dialog_ = nullptr;
+    }
+    if (!schedule_factory_)
+        return;
+    schedule_dialog_ = schedule_factory_(this, _("Schedule Settings"), locale_.get(), model_.schedule.get());
+    if (!schedule_dialog_)
+        return;
+    if (schedule_dialog_->ShowModal() == wxID_OK) {
+        // Runs the control-changed handling: the shown settings page is no longer in sync.
+        wxCommandEvent changed(wxEVT_RADIOBUTTON, ID_SETTINGS_RADIO);
+        changed.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(changed);
+    }
+    schedule_dialog_->Destroy();
+    schedule_dialog_ = nullptr;
+}
 
 }  // namespace hvx::setup

@@ -1,0 +1,55 @@
+#include "setup_tool/app/message_box_set.h"
+
+#include <wx/translation.h>
+
+namespace hvx::setup {
+
+namespace {
+
+const std::array<message_box_text, kMessageBoxCount> kTexts{{
+    {wxTRANSLATE("Warning!!"),
+     wxTRANSLATE("SD card is not present in DVR.\nPlease safely eject the DVR,\ninsert a SD card and then re-connect."),
+     wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Information"),
+     wxTRANSLATE("The option is saved.\nPlease restart the application\nfor changes take effect."),
+     wxOK | wxICON_INFORMATION},
+    {wxTRANSLATE("Warning!!"), wxTRANSLATE("The custom date cannot be set before year 2010\nand beyond year 2026."),
+     wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Warning!!"),
+     wxTRANSLATE("The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually."),
+     wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Warning!!"), wxTRANSLATE("Please choose one profile before sync settings."),
+     wxOK | wxICON_EXCLAMATION},
+}};
+
+}  // namespace
+
+const message_box_text& message_box_text_of(int index) { return kTexts.at(std::size_t(index)); }
+
+message_box_set::message_box_set(wxWindow* parent) {
+    for (int i = 0; i < kMessageBoxCount; ++i) {
+        const message_box_text& t = kTexts[std::size_t(i)];
+        boxes_[std::size_t(i)] = new wxMessageDialog(parent, wxGetTranslation(t.text), wxGetTranslation(t.title),
+                                                     t.style);
+    }
+}
+
+message_box_set::~message_box_set() {
+    // Deleted at once, not at the next idle time: the parent window goes right
+    // after and would otherwise delete them a second time.
+    for (wxMessageDialog* b : boxes_)
+        delete b;
+}
+
+wxMessageDialog* message_box_set::box(int index) const {
+    return index >= 0 && index < kMessageBoxCount ? boxes_[std::size_t(index)] : nullptr;
+}
+
+int message_box_set::show(int index) {
+    wxMessageDialog* b = box(index);
+    if (!b)
+        return wxID_NONE;
+    return presenter_ ? presenter_(index, *b) : b->ShowModal();
+}
+
+}  // namespace hvx::setup
