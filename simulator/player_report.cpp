@@ -57,8 +57,12 @@ std::string first_sector_kind(const std::vector<std::uint8_t>& s, std::uint64_t 
         return "Janus header (" + std::to_string(le32(s, 28)) + " sectors)";
     if (looks_like_fat_boot_sector(s))
         return std::string("FAT boot sector (") + (std::memcmp(&s[82], "FAT32", 5) == 0 ? "FAT32" : "FAT12/16") + ")";
-    if (auto p = first_partition(s, sectors))
-        return "partition table, type 0x" + hex(s[446 + 4], 2) + " first";
+    if (auto p = first_partition(s, sectors)) {
+        std::uint8_t type = 0;
+        for (std::size_t e = 446; e < 510 && !type; e += 16)
+            type = s[e + 4];  // the first used entry is the one the volume comes from
+        return "MBR, first partition type 0x" + hex(type, 2) + " at sector " + std::to_string(p->first_sector);
+    }
     return "data";
 }
 

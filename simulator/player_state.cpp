@@ -99,10 +99,10 @@ std::string set_player_value(PlayerState& s, const std::string& key, const std::
         return set_drive_value(s, *number, suffix, value);
     if (key == "protocol") {
         auto dot = value.find('.');
-        auto major = parse_integer(value.substr(0, dot), 0, 255);
+        auto major = parse_integer(value.substr(0, dot), 2, 7);
         auto minor = dot == std::string::npos ? std::optional<std::int64_t>(0) : parse_integer(value.substr(dot + 1), 0, 255);
         if (!major || !minor)
-            return "protocol is MAJOR[.MINOR], each 0 to 255";
+            return "protocol is MAJOR[.MINOR]: major 2 (limited firmware) or 3 to 7, minor 0 to 255";
         s.protocol_major = std::uint8_t(*major);
         s.protocol_minor = std::uint8_t(*minor);
     } else if (key == "chip_id" || key == "rom_revision") {

@@ -144,6 +144,13 @@ expect 1 "$hvxsim" "${bus[@]}" export-drive pl 0 "$dir/bus/pl.d/media.img"
 expect 2 "$hvxsim" "${bus[@]}" export-drive pl one "$dir/x.bin"
 expect 1 "$hvxsim" "${bus[@]}" export-drive cam 0 "$dir/x.bin"
 
+# A partition table written into the data drive moves its volume.
+{ head -c 446 /dev/zero; printf '\000\000\000\000\014\000\000\000\000\010\000\000\240\206\001\000'
+  head -c 48 /dev/zero; printf '\125\252'; } | dd of="$dir/bus/pl.d/media.img" bs=512 seek=8192 conv=notrunc status=none
+expect 0 "$hvxsim" "${bus[@]}" show pl
+has "$dir/out" "sector 0: MBR, first partition type 0x0C at sector 2048"
+has "$dir/out" "volume: first partition, sectors 2048 to 102047"
+
 # set on a player: checked whole, media geometry fixed.
 expect 0 "$hvxsim" "${bus[@]}" set pl media_initialized=0 protocol=5.1 drive0_product=0002.0003.0004
 has "$dir/bus/pl.d/player.state" "media_initialized=0"

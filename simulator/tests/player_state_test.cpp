@@ -32,6 +32,8 @@ TEST(PlayerStateText, RoundTripsEveryField) {
 TEST(PlayerStateText, RejectsBadValuesAndLayouts) {
     const std::pair<const char*, int> bad[] = {
         {"protocol=four", 1},
+        {"protocol=8.0", 1},
+        {"protocol=1", 1},
         {"chip_id=10000", 1},
         {"sector_size=1000", 1},
         {"media_size=0", 1},
