@@ -10,6 +10,8 @@
 #include "setup_tool/layout/layout_Tab.h"
 #include "setup_tool/layout/tests/widget_test_frame.h"
 
+#include <memory>
+#include <wx/dcscreen.h>
 #include <wx/settings.h>
 
 namespace hvx::setup::testing {
@@ -219,6 +221,30 @@ TEST_F(WidgetPainting, ImageDrawsItsBitmapAtTheOrigin) {
     EXPECT_EQ(pixel(painted, 0, 0), *wxRED);
     EXPECT_EQ(pixel(painted, 9, 9), *wxRED);
     EXPECT_EQ(pixel(painted, 15, 15), *wxWHITE);
+}
+
+TEST_F(WidgetPainting, ShownWidgetsPaintOnTheScreenThroughTheToolkitsEraseEvent) {
+    auto* image = new layout_Img(board_, wxSize(40, 40), solid_bitmap(*wxRED, wxSize(40, 40)));
+    image->Move(30, 30);
+    // Shared: the widget may still be erased after this function returns.
+    auto erased = std::make_shared<bool>(false);
+    image->Bind(wxEVT_ERASE_BACKGROUND, [erased](wxEraseEvent& e) {
+        *erased = true;
+        e.Skip();  // on to the widget's own handler
+    });
+    image->Refresh();
+    ASSERT_TRUE(wait_for([&] { return *erased; }));
+    hvx::testing::run_event_loop_for(100ms);
+
+    wxPoint on_screen = image->ClientToScreen(wxPoint(20, 20));
+    wxBitmap grab(1, 1, 24);
+    {
+        wxMemoryDC memory(grab);
+        wxScreenDC screen;
+        memory.Blit(0, 0, 1, 1, &screen, on_screen.x, on_screen.y);
+        memory.SelectObject(wxNullBitmap);
+    }
+    EXPECT_EQ(pixel(grab.ConvertToImage(), 0, 0), *wxRED);
 }
 
 }  // namespace
