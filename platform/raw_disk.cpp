@@ -1,0 +1,30 @@
+#include "platform/raw_disk.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace hvx::platform {
+
+namespace {
+std::mutex g_mutex;
+std::unique_ptr<RawDiskProvider> g_provider;
+}  // namespace
+
+RawDiskProvider& raw_disks() {
+    std::lock_guard lock(g_mutex);
+    if (!g_provider) {
+        if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
+            g_provider = make_virtual_raw_disks(folder);
+        else
+            g_provider = make_linux_raw_disks();
+    }
+    return *g_provider;
+}
+
+std::unique_ptr<RawDiskProvider> install_raw_disks(std::unique_ptr<RawDiskProvider> provider) {
+    std::lock_guard lock(g_mutex);
+    std::swap(g_provider, provider);
+    return provider;
+}
+
+}  // namespace hvx::platform
