@@ -187,12 +187,13 @@ std::string check_layout(const PlayerState& s) {
     for (std::size_t i = 0; i < s.drives.size(); ++i) {
         const auto& d = s.drives[i];
         std::string name = "drive" + std::to_string(i);
+        if (d.bytes == 0)
+            return name + " has no sectors";
         if (d.bytes % s.sector_bytes != 0 || d.offset % s.sector_bytes != 0)
             return name + " does not start and end on a sector boundary";
         if (d.offset > s.media_bytes || d.bytes > s.media_bytes - d.offset)
             return name + " reaches past the end of the media";
-        if (d.bytes)
-            spans.emplace_back(d.offset, d.offset + d.bytes);
+        spans.emplace_back(d.offset, d.offset + d.bytes);
     }
     std::sort(spans.begin(), spans.end());
     for (std::size_t i = 1; i < spans.size(); ++i)

@@ -159,6 +159,7 @@ has "$dir/bus/pl.d/player.state" "drive0_product=0002.0003.0004"
 cp "$dir/bus/pl.d/player.state" "$dir/before"
 expect 1 "$hvxsim" "${bus[@]}" set pl media_size=2G
 expect 1 "$hvxsim" "${bus[@]}" set pl "drive0=1 50 4194304 4194304"
+expect 1 "$hvxsim" "${bus[@]}" set pl "drive8_product=0001.0000.0000"
 expect 2 "$hvxsim" "${bus[@]}" set pl chip_id=zz
 cmp -s "$dir/before" "$dir/bus/pl.d/player.state" || { echo "FAIL: rejected player set changed the state"; fail=1; }
 

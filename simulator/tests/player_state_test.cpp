@@ -49,6 +49,7 @@ TEST(PlayerStateText, RejectsBadValuesAndLayouts) {
         {"drive0=1 50 1024 0\ndrive1=0 0A 1024 512", 0},                 // overlap
         {"media_size=1M\ndrive0=0 0A 1048576 512", 0},                   // past the end
         {"drive0=1 50 1000 0", 0},                                      // not whole sectors
+        {"drive0=1 50 0 0", 0},                                         // no sectors
         {"drive1=1 50 512 0", 0},                                       // drive0 missing
         {"drive0_product=0001.0000.0000", 0},                           // version of no drive
     };
