@@ -12,7 +12,7 @@ merge=1
 while (($#)); do
   case "$1" in
     --pot-only) merge=0 ;;
-    --output) out=$2; shift ;;
+    --output) out=$(realpath -m "$2"); shift ;;
     *) echo "usage: $0 [--pot-only] [--output FILE]" >&2; exit 2 ;;
   esac
   shift

@@ -21,13 +21,14 @@ for code in "$@"; do
   fi
   # The catalog as it would be for the current keys, then what has no usable translation.
   msgmerge --quiet --no-fuzzy-matching -o "$work/$code.po" "$po" "$work/current.pot"
-  { msgattrib --untranslated --no-obsolete "$work/$code.po"; msgattrib --only-fuzzy --no-obsolete "$work/$code.po"; } \
-    | msguniq --no-location 2>/dev/null | msgattrib --no-obsolete --no-wrap > "$work/$code.missing" || true
-  # Drop the header entry; what is left are the missing keys.
-  missing=$(awk 'BEGIN{RS=""} !/^msgid ""\nmsgstr ""/ && /msgid/' "$work/$code.missing")
+  # Entries without a usable translation, header left out, shown by their keys.
+  missing=$(for filter in --untranslated --only-fuzzy; do
+              msgattrib "$filter" --no-obsolete --no-wrap "$work/$code.po" |
+                awk 'BEGIN { RS = "" } !/(^|\n)msgid ""\nmsgstr ""\n"/ && /msgid/'
+            done)
   if [ -n "$missing" ]; then
     echo "$code: keys without a translation:"
-    printf '%s\n' "$missing" | grep -E '^(msgid|")' | sed 's/^/  /'
+    printf '%s\n' "$missing" | awk '/^msgid/ { p = 1 } /^msgstr/ { p = 0 } p { print "  " $0 }'
     status=1
   fi
   if ! msgfmt -c -o /dev/null "$po"; then
