@@ -18,7 +18,6 @@ layout_ImgButton::layout_ImgButton(wxWindow* parent, const wxBitmap& out, const 
                                    const wxBitmap& down, const wxPoint& pos, const wxSize& size,
                                    const wxString& caption, int text_x, int text_y, wxEventType command_type)
     : wxPanel(parent, wxID_ANY, pos, size, wxNO_BORDER, "panel"),
-      owner_(parent),
       out_(out),
       over_(over),
       down_(down),

@@ -32,7 +32,6 @@ private:
     void set_state(int state);
 
     int state_ = BUTTON_OUT;
-    wxWindow* owner_;
     wxBitmap out_;
     wxBitmap over_;
     wxBitmap down_;
