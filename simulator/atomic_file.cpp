@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace hvx::sim {
@@ -27,6 +28,22 @@ std::string write_atomically(const std::filesystem::path& target, const std::str
         return "cannot write " + target.string() + ": " + ec.message();
     }
     return {};
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string located_error(const std::filesystem::path& file, int line, const std::string& message) {
+    return file.string() + (line ? ":" + std::to_string(line) : std::string()) + ": " + message;
 }
 
 }  // namespace hvx::sim

@@ -1,5 +1,6 @@
 #include "simulator/device_description.h"
 
+#include "simulator/atomic_file.h"
 #include "simulator/key_value_text.h"
 #include "simulator/value_text.h"
 
@@ -68,19 +69,14 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
 }
 
 std::optional<DeviceDescription> load_description(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file);
-    if (!in) {
-        if (error)
-            *error = "cannot read " + file.string();
+    auto text = read_text_file(file, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     DeviceDescription d;
     d.name = file.stem().string();
-    if (auto bad = parse_description(text.str(), d)) {
+    if (auto bad = parse_description(*text, d)) {
         if (error)
-            *error = file.string() + ":" + std::to_string(bad->line) + ": " + bad->message;
+            *error = located_error(file, bad->line, bad->message);
         return std::nullopt;
     }
     return d;

@@ -266,19 +266,13 @@ std::optional<PlayerStateError> parse_player_state(const std::string& text, Play
 }
 
 std::optional<PlayerState> load_player_state(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read " + file.string();
+    auto text = read_text_file(file, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     PlayerState s;
-    if (auto bad = parse_player_state(text.str(), s)) {
+    if (auto bad = parse_player_state(*text, s)) {
         if (error)
-            *error = file.string() + (bad->line ? ":" + std::to_string(bad->line) : std::string()) + ": " +
-                     bad->message;
+            *error = located_error(file, bad->line, bad->message);
         return std::nullopt;
     }
     return s;

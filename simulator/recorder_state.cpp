@@ -153,19 +153,13 @@ std::optional<RecorderState> load_state(const std::filesystem::path& file, std::
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read " + file.string();
+    auto text = read_text_file(file, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     RecorderState s;
-    if (auto bad = parse_state(text.str(), s)) {
+    if (auto bad = parse_state(*text, s)) {
         if (error)
-            *error = file.string() + (bad->line ? ":" + std::to_string(bad->line) : std::string()) + ": " +
-                     bad->message;
+            *error = located_error(file, bad->line, bad->message);
         return std::nullopt;
     }
     return s;

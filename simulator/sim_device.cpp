@@ -1,5 +1,7 @@
 #include "simulator/sim_device.h"
 
+#include <algorithm>
+
 namespace hvx::sim {
 
 std::vector<std::uint8_t> fixed_sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
@@ -25,6 +27,24 @@ ScsiReply invalid_field(bool in_cdb, std::uint16_t byte, int bit) {
     reply.sense[16] = std::uint8_t(byte >> 8);
     reply.sense[17] = std::uint8_t(byte);
     return reply;
+}
+
+std::vector<std::uint8_t> standard_inquiry(std::size_t length, const std::string& vendor, std::uint8_t vendor_pad,
+                                           const std::string& product, const std::string& revision) {
+    std::vector<std::uint8_t> data(std::max<std::size_t>(length, 36), 0);
+    data[0] = 0x00;  // direct-access block device
+    data[1] = 0x80;  // removable medium
+    data[2] = 0x02;
+    data[3] = 0x02;  // response data format 2
+    data[4] = std::uint8_t(std::min<std::size_t>(data.size() - 5, 255));
+    auto put = [&](std::size_t offset, std::size_t width, const std::string& text, std::uint8_t pad) {
+        for (std::size_t i = 0; i < width; ++i)
+            data[offset + i] = i < text.size() ? std::uint8_t(text[i]) : pad;
+    };
+    put(8, 8, vendor, vendor_pad);
+    put(16, 16, product, ' ');
+    put(32, 4, revision, ' ');
+    return data;
 }
 
 }  // namespace hvx::sim

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hvx::sim {
@@ -47,6 +48,12 @@ public:
 
 // Fixed-format sense data (response code 0x70) for CHECK CONDITION answers.
 std::vector<std::uint8_t> fixed_sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+// Standard INQUIRY data of `length` bytes (at least 36) for a removable
+// direct-access device: vendor (8 bytes, padded with `vendor_pad`), product
+// (16) and revision (4), both padded with blanks.
+std::vector<std::uint8_t> standard_inquiry(std::size_t length, const std::string& vendor, std::uint8_t vendor_pad,
+                                           const std::string& product, const std::string& revision);
+
 ScsiReply check_condition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
 // ILLEGAL REQUEST with a sense-key-specific field pointer naming the offending
 // byte (and bit, 0..7, when one bit is at fault) of the command block

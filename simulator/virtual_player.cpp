@@ -23,12 +23,6 @@ constexpr std::uint8_t kVendorWrite = 0xC1;
 
 constexpr std::uint8_t kAscLbaOutOfRange = 0x21;
 
-void put_text(std::vector<std::uint8_t>& out, std::size_t offset, std::size_t width, const std::string& text,
-              std::uint8_t pad) {
-    for (std::size_t i = 0; i < width; ++i)
-        out[offset + i] = i < text.size() ? std::uint8_t(text[i]) : pad;
-}
-
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -79,17 +73,8 @@ bool VirtualPlayer::present() const {
 }
 
 std::vector<std::uint8_t> VirtualPlayer::inquiry_data() const {
-    std::vector<std::uint8_t> data(96, 0);
-    data[0] = 0x00;  // direct-access block device
-    data[1] = 0x80;  // removable medium
-    data[2] = 0x02;
-    data[3] = 0x02;  // response data format 2
-    data[4] = std::uint8_t(data.size() - 5);
     std::uint8_t pad = description_.vendor_padding == "zero" ? 0 : ' ';
-    put_text(data, 8, 8, description_.vendor, pad);
-    put_text(data, 16, 16, description_.product, ' ');
-    put_text(data, 32, 4, description_.revision, ' ');
-    return data;
+    return standard_inquiry(96, description_.vendor, pad, description_.product, description_.revision);
 }
 
 ScsiReply VirtualPlayer::inquiry(const std::vector<std::uint8_t>& cdb, std::size_t data_in_length) const {

@@ -13,12 +13,6 @@ constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint8_t kModeSense6 = 0x1A;
 constexpr std::uint8_t kModeSelect6 = 0x15;
 
-void put_text(std::vector<std::uint8_t>& out, std::size_t offset, std::size_t width, const std::string& text,
-              std::uint8_t pad) {
-    for (std::size_t i = 0; i < width; ++i)
-        out[offset + i] = i < text.size() ? std::uint8_t(text[i]) : pad;
-}
-
 ScsiReply medium_not_present() { return check_condition(kSenseNotReady, kAscMediumNotPresent, 0); }
 
 }  // namespace
@@ -42,17 +36,8 @@ std::optional<RecorderState> VirtualRecorder::state(std::string* error) const {
 }
 
 std::vector<std::uint8_t> VirtualRecorder::inquiry_data() const {
-    std::vector<std::uint8_t> data(36, 0);
-    data[0] = 0x00;  // direct-access block device
-    data[1] = 0x80;  // removable medium
-    data[2] = 0x02;
-    data[3] = 0x02;  // response data format 2
-    data[4] = 31;    // additional length
     std::uint8_t pad = description_.vendor_padding == "space" ? ' ' : 0;
-    put_text(data, 8, 8, description_.vendor, pad);
-    put_text(data, 16, 16, description_.product, ' ');
-    put_text(data, 32, 4, description_.revision, ' ');
-    return data;
+    return standard_inquiry(36, description_.vendor, pad, description_.product, description_.revision);
 }
 
 ScsiReply VirtualRecorder::inquiry(const std::vector<std::uint8_t>& cdb, std::size_t data_in_length) const {
