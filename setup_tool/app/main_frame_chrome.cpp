@@ -118,13 +118,14 @@ main_frame_chrome build_main_frame_chrome(wxFrame* frame, const wxString& langua
     c.status_strip = new layout_Status(frame, wxSize(kStatusWidth, kTopRowHeight), lamps, texts, metrics.text_x,
                                        metrics.status_text_y, *wxBLACK, metrics.point_size);
     c.top_row->Add(c.status_strip, 0);
+    // The stretching piece pushes the sync button and the right border to the right edge.
     c.top_row->Add(new layout_Img(frame, wxDefaultSize, load_resource_bitmap("IDR_PAGE_BORDER_TOP")), 1, wxEXPAND);
     c.sync_button = new layout_SyncButton(frame, load_resource_bitmap("IDR_SYNC_OUT"),
                                           load_resource_bitmap("IDR_SYNC_OVER"), load_resource_bitmap("IDR_SYNC_DOWN"),
                                           wxString(), *wxBLUE, metrics.text_x, metrics.sync_text_y,
                                           callbacks.sync_clicked, callbacks.sync_painted, metrics.point_size);
-    c.top_row->Add(c.sync_button, 0, wxALIGN_RIGHT);
-    c.top_row->Add(border_piece(frame, "IDR_PAGE_BORDER_RIGHT", kBorder, kTopRowHeight), 0, wxALIGN_RIGHT);
+    c.top_row->Add(c.sync_button, 0);
+    c.top_row->Add(border_piece(frame, "IDR_PAGE_BORDER_RIGHT", kBorder, kTopRowHeight), 0);
     page_column->Add(c.top_row, 0);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -146,7 +147,7 @@ main_frame_chrome build_main_frame_chrome(wxFrame* frame, const wxString& langua
     bottom_row->SetMinSize(kPageColumnWidth, kBorder);
     bottom_row->Add(border_piece(frame, "IDR_PAGE_BORDER_BOTTOM_LEFT", kBorder, kBorder), 0);
     bottom_row->Add(border_piece(frame, "IDR_PAGE_BORDER_BOTTOM", kWidth, kBorder), 1, wxEXPAND);
-    bottom_row->Add(border_piece(frame, "IDR_PAGE_BORDER_BOTTOM_RIGHT", kBorder, kBorder), 0, wxALIGN_RIGHT);
+    bottom_row->Add(border_piece(frame, "IDR_PAGE_BORDER_BOTTOM_RIGHT", kBorder, kBorder), 0);
     page_column->Add(bottom_row, 0);
 
     lower->Add(page_column, 1, wxEXPAND);

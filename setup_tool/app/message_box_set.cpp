@@ -26,7 +26,7 @@ const std::array<message_box_text, kMessageBoxCount> kTexts{{
 
 const message_box_text& message_box_text_of(int index) { return kTexts.at(std::size_t(index)); }
 
-message_box_set::message_box_set(wxWindow* parent) {
+message_box_set::message_box_set(wxWindow* parent) : parent_(parent) {
     for (int i = 0; i < kMessageBoxCount; ++i) {
         const message_box_text& t = kTexts[std::size_t(i)];
         boxes_[std::size_t(i)] = new wxMessageDialog(parent, wxGetTranslation(t.text), wxGetTranslation(t.title),
@@ -49,6 +49,10 @@ int message_box_set::show(int index) {
     wxMessageDialog* b = box(index);
     if (!b)
         return wxID_NONE;
+    // A box built while its window was still hidden was left without a
+    // parent; it belongs over the window all the same.
+    if (!b->GetParent())
+        b->SetParent(parent_);
     return presenter_ ? presenter_(index, *b) : b->ShowModal();
 }
 

@@ -29,6 +29,7 @@ public:
     void set_presenter(presenter p) { presenter_ = std::move(p); }
 
 private:
+    wxWindow* parent_;
     std::array<wxMessageDialog*, kMessageBoxCount> boxes_{};
     presenter presenter_;
 };

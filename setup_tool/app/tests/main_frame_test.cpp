@@ -1,47 +1,12 @@
-#include "platform/platform.h"
-#include "setup_tool/app/wxMainFrame.h"
-#include "simulator/sim_folder.h"
-#include "test_support/temp_folder.h"
-#include "test_support/wx_test_support.h"
+// The main window against the virtual recorder: start-up, arrival and
+// departure, the card warning, and what each does to pages, tabs and banner.
 
-#include <gtest/gtest.h>
-#include <wx/wx.h>
+#include "setup_tool/app/tests/main_frame_fixture.h"
 
-namespace hvx::setup {
+namespace hvx::setup::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using hvx::testing::run_event_loop_until;
-
-class MainFrameSpine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = platform::install(platform::make_virtual_platform(devices.path().string()));
-    }
-    void TearDown() override {
-        if (frame)
-            frame->Destroy();
-        hvx::testing::run_event_loop_for(50ms);
-        platform::install(std::move(previous_));
-    }
-    void create_frame() {
-        frame = new wxMainFrame("HVX Cam Setup Tool", wxSize(660, 586), new wxLocale, 0, platform::current());
-        frame->Show();
-    }
-    std::string plug_recorder(const std::string& name, char letter) {
-        sim::SimFolder::CreateOptions o;
-        o.description.letter = letter;
-        o.letter_given = true;
-        return bus.create(name, o);
-    }
-
-    hvx::testing::temp_folder devices;
-    sim::SimFolder bus{devices.path()};
-    wxMainFrame* frame = nullptr;
-    std::unique_ptr<platform::Platform> previous_;
-};
-
-TEST_F(MainFrameSpine, FrameHasTheToolsTitleSizeAndFixedBorder) {
+TEST_F(MainFrameTest, FrameHasTheToolsTitleSizeAndFixedBorder) {
     create_frame();
     EXPECT_EQ(frame->GetTitle(), "HVX Cam Setup Tool");
     EXPECT_EQ(frame->GetSize(), wxSize(660, 586));
@@ -50,19 +15,109 @@ TEST_F(MainFrameSpine, FrameHasTheToolsTitleSizeAndFixedBorder) {
     EXPECT_EQ(frame->GetName(), "frame");
 }
 
-TEST_F(MainFrameSpine, FirstScanFindsARecorderAlreadyPlugged) {
-    ASSERT_EQ(plug_recorder("cam", 'E'), "");
-    create_frame();
-    EXPECT_TRUE(run_event_loop_until([&] { return frame->recorder_module().registry().contains('E'); }));
+TEST_F(MainFrameTest, StartsDisconnectedOnTheDateTimePageInEitherMode) {
+    for (int mode : {SETTINGS_MODE_EXPRESS, SETTINGS_MODE_CUSTOM}) {
+        SCOPED_TRACE(mode);
+        create_frame(mode);
+        run_event_loop_for(200ms);
+        EXPECT_EQ(frame->current_page(), PAGE_TIME);
+        EXPECT_TRUE(tab(TAB_DATE_TIME)->selected());
+        EXPECT_EQ(tab(TAB_DATE_TIME)->visual_state(), 2);
+        EXPECT_FALSE(tab(TAB_SETTINGS)->selected());
+        EXPECT_TRUE(every_page_in(1));
+        EXPECT_EQ(status_text(), "DVR Disconnected");
+        EXPECT_TRUE(shown_page().panel()->IsShown());
+        // An unknown model's page, whatever the mode.
+        EXPECT_EQ(tab(TAB_SETTINGS)->tab_index(), PAGE_SETTINGS_HVX21);
+        click_tab(TAB_SETTINGS);
+        EXPECT_EQ(frame->current_page(), PAGE_SETTINGS_HVX21);
+        EXPECT_FALSE(shown_page().panel()->IsEnabled());
+        EXPECT_TRUE(boxes.empty());
+        frame->Destroy();
+        frame = nullptr;
+        run_event_loop_for(50ms);
+    }
 }
 
-TEST_F(MainFrameSpine, ArrivalAndRemovalNotificationsScanAndCheck) {
+TEST_F(MainFrameTest, RecorderArrivalConnectsEveryPageAndPointsTheSettingsTabAtItsPage) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    EXPECT_EQ(status_text(), "DVR Connected");
+    EXPECT_EQ(tab(TAB_SETTINGS)->tab_index(), PAGE_SETTINGS_R42);
+    // The R42 has no banner name: no model line, only the firmware line.
+    EXPECT_EQ(frame->chrome().banner->model_text(), "");
+    EXPECT_EQ(frame->chrome().banner->firmware_text(), "1.0.0");
+    EXPECT_TRUE(shown_page().panel()->IsEnabled());
+
+    click_tab(TAB_SETTINGS);
+    EXPECT_EQ(frame->current_page(), PAGE_SETTINGS_R42);
+    EXPECT_TRUE(shown_page().panel()->IsShown());
+    EXPECT_TRUE(shown_page().panel()->IsEnabled());
+    EXPECT_FALSE(frame->page(PAGE_TIME).panel()->IsShown());
+    EXPECT_EQ(frame->chrome().sync_button->caption(), "Sync Settings to DVR");
+}
+
+TEST_F(MainFrameTest, BannerShowsTheModelNameOfModelsThatHaveOne) {
+    plug_recorder("cam", "RWN22");
+    create_frame();
+    ASSERT_TRUE(wait_for_connected());
+    EXPECT_EQ(frame->chrome().banner->model_text(), "Veltrane Pro HD");
+    EXPECT_EQ(tab(TAB_SETTINGS)->tab_index(), PAGE_SETTINGS_RWN22);
+}
+
+TEST_F(MainFrameTest, UnplugWhileOnTheModelsPageDisconnectsAndFallsBackToTheDefaultPage) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    click_tab(TAB_SETTINGS);
+    ASSERT_EQ(frame->current_page(), PAGE_SETTINGS_R42);
+
+    ASSERT_EQ(bus.unplug("cam"), "");
+    ASSERT_TRUE(run_event_loop_until([&] { return every_page_in(1); }));
+    EXPECT_EQ(status_text(), "DVR Disconnected");
+    EXPECT_EQ(frame->current_page(), PAGE_SETTINGS_HVX21);
+    EXPECT_EQ(tab(TAB_SETTINGS)->tab_index(), PAGE_SETTINGS_HVX21);
+    EXPECT_TRUE(shown_page().panel()->IsShown());
+    EXPECT_FALSE(shown_page().panel()->IsEnabled());
+    EXPECT_FALSE(frame->page(PAGE_SETTINGS_R42).panel()->IsShown());
+    EXPECT_TRUE(tab(TAB_SETTINGS)->selected());
+    EXPECT_EQ(frame->chrome().banner->firmware_text(), "");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameTest, RecorderWithoutCardWarnsThenShowsDisconnected) {
+    plug_recorder("cam", "R42", 'E', /*card=*/false);
+    create_frame();
+    ASSERT_TRUE(run_event_loop_until([&] { return !boxes.empty(); }));
+    run_event_loop_for(200ms);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].index, BOX_NO_CARD);
+    EXPECT_EQ(boxes[0].status_while_shown, "No SD Card Detected");
+    EXPECT_EQ(status_text(), "DVR Disconnected");
+    EXPECT_TRUE(every_page_in(1));
+    EXPECT_EQ(tab(TAB_SETTINGS)->tab_index(), PAGE_SETTINGS_HVX21);
+}
+
+TEST_F(MainFrameTest, ReplugAfterTheCardWarningConnects) {
+    plug_recorder("cam", "R42", 'E', /*card=*/false);
+    create_frame();
+    ASSERT_TRUE(run_event_loop_until([&] { return !boxes.empty(); }));
+    ASSERT_EQ(bus.unplug("cam"), "");
+    ASSERT_TRUE(run_event_loop_until([&] { return !frame->recorder_module().registry().contains('E'); }));
+    ASSERT_EQ(bus.insert_card("cam"), "");
+    ASSERT_EQ(bus.plug("cam"), "");
+    EXPECT_TRUE(wait_for_connected());
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(MainFrameTest, ArrivalAndRemovalNotificationsScanAndCheck) {
     create_frame();
     message_log watcher;
     frame->recorder_module().attach(&watcher);
     watcher.start_worker();
 
-    ASSERT_EQ(plug_recorder("cam", 'F'), "");
+    plug_recorder("cam", "R42", 'F');
     EXPECT_TRUE(run_event_loop_until([&] { return frame->recorder_module().registry().contains('F'); }));
     EXPECT_TRUE(watcher.wait_for(
         [](const logged_message& m) { return m.type == MSG_DRIVE_ARRIVED && payload_letter(m.data) == 'F'; }, 5s));
@@ -74,5 +129,14 @@ TEST_F(MainFrameSpine, ArrivalAndRemovalNotificationsScanAndCheck) {
     frame->recorder_module().detach(&watcher);
 }
 
+TEST_F(MainFrameTest, ClosingWithARecorderServedFreesEveryMessage) {
+    plug_recorder("cam", "R45");
+    create_frame();
+    ASSERT_TRUE(wait_for_connected());
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(message::live_count(), 0);
+}
+
 }  // namespace
-}  // namespace hvx::setup
+}  // namespace hvx::setup::testing

@@ -1,0 +1,156 @@
+// Tabs, the controls' events and the schedule link, through the window's
+// real widgets and event table.
+
+#include "setup_tool/app/tests/main_frame_fixture.h"
+
+#include <wx/dateevt.h>
+#include <wx/hyperlink.h>
+#include <wx/modalhook.h>
+
+namespace hvx::setup::testing {
+namespace {
+
+TEST_F(MainFrameTest, ClickingTheSelectedTabChangesNothing) {
+    plug_recorder("cam", "R42");
+    create_frame();
+    ASSERT_TRUE(wait_for_connected());
+    frame->page(PAGE_TIME).set_status(STATUS_NOT_SYNCED);
+    const wxString before = status_text();
+
+    click_tab(TAB_DATE_TIME);
+    EXPECT_EQ(frame->current_page(), PAGE_TIME);
+    EXPECT_EQ(tab(TAB_DATE_TIME)->visual_state(), 2);
+    EXPECT_TRUE(tab(TAB_DATE_TIME)->selected());
+    EXPECT_EQ(status_text(), before);
+
+    // Hovering a selected tab does not change its image either.
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    tab(TAB_DATE_TIME)->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(tab(TAB_DATE_TIME)->visual_state(), 2);
+}
+
+TEST_F(MainFrameTest, SwitchingTabsMovesTheSelectionAndShowsThePagesOwnState) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    frame->page(PAGE_SETTINGS_R42).set_status(STATUS_NOT_SYNCED);
+    frame->page(PAGE_OPTION).set_status(STATUS_DONE);
+    frame->page(PAGE_TIME).set_status(STATUS_CONNECTED);
+
+    struct step {
+        page_tab clicked;
+        page_id shown;
+        const char* status;
+        const char* caption;
+    };
+    const step steps[] = {
+        {TAB_SETTINGS, PAGE_SETTINGS_R42, "Settings Not Sync", "Sync Settings to DVR"},
+        {TAB_OPTION, PAGE_OPTION, "Option Saved", "Save Option"},
+        {TAB_DATE_TIME, PAGE_TIME, "DVR Connected", "Sync Date Time to DVR"},
+    };
+    page_tab previous = TAB_DATE_TIME;
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.status);
+        click_tab(s.clicked);
+        EXPECT_EQ(frame->current_page(), s.shown);
+        EXPECT_EQ(status_text(), s.status);
+        EXPECT_EQ(frame->chrome().sync_button->caption(), s.caption);
+        EXPECT_TRUE(tab(s.clicked)->selected());
+        EXPECT_EQ(tab(s.clicked)->visual_state(), 2);
+        if (previous != s.clicked) {
+            EXPECT_FALSE(tab(previous)->selected());
+            EXPECT_EQ(tab(previous)->visual_state(), 0);
+        }
+        for (int id = 0; id < PAGE_COUNT; ++id)
+            EXPECT_EQ(frame->page(id).panel()->IsShown(), id == s.shown) << "page " << id;
+        previous = s.clicked;
+    }
+}
+
+// What each control event does to the shown page's status.
+TEST_F(MainFrameTest, ControlEventsMarkTheShownPageNotSynced) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+
+    struct row {
+        page_tab on;
+        wxEventType type;
+        int id;
+        int expected_state;
+    };
+    const row rows[] = {
+        {TAB_SETTINGS, wxEVT_RADIOBUTTON, ID_SETTINGS_RADIO, STATUS_NOT_SYNCED},
+        {TAB_SETTINGS, wxEVT_RADIOBUTTON, ID_CHOICE_RADIO, STATUS_NOT_SYNCED},
+        {TAB_OPTION, wxEVT_COMBOBOX, ID_LANGUAGE_COMBO, STATUS_NOT_SYNCED},
+        {TAB_OPTION, wxEVT_COMBOBOX, ID_MODE_COMBO, STATUS_NOT_SYNCED},
+        // The date and time page decides on its own what a choice click means.
+        {TAB_DATE_TIME, wxEVT_RADIOBUTTON, ID_CHOICE_RADIO, STATUS_CONNECTED},
+        // Another id is no control of the pages.
+        {TAB_SETTINGS, wxEVT_RADIOBUTTON, 1007, STATUS_CONNECTED},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.id);
+        if (tab(r.on)->selected())
+            shown_page().set_status(STATUS_CONNECTED);
+        else
+            click_tab(r.on);
+        shown_page().set_status(STATUS_CONNECTED);
+        wxCommandEvent changed(r.type, r.id);
+        frame->GetEventHandler()->ProcessEvent(changed);
+        EXPECT_EQ(shown_page().status_state(), r.expected_state);
+    }
+}
+
+TEST_F(MainFrameTest, DateChangeMarksTheShownPageNotSynced) {
+    plug_recorder("cam", "R42");
+    create_frame();
+    ASSERT_TRUE(wait_for_connected());
+    wxDateEvent changed(frame, wxDateTime::Now(), wxEVT_DATE_CHANGED);
+    changed.SetId(ID_DATE_PICKER);
+    frame->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(status_text(), "Custom Time Not Sync");
+}
+
+// Answers every modal dialog at once with a fixed id.
+class answer_dialogs : public wxModalDialogHook {
+public:
+    explicit answer_dialogs(int answer) : answer_(answer) { Register(); }
+    ~answer_dialogs() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog*) override {
+        ++shown;
+        return answer_;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int answer_;
+};
+
+TEST_F(MainFrameTest, ScheduleDialogConfirmedWithOkMarksTheSettingsPageNotSynced) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    click_tab(TAB_SETTINGS);
+
+    wxString title;
+    frame->set_schedule_dialog_factory([&](wxWindow* parent, const wxString& t, wxLocale*, scheduler_model*) {
+        title = t;
+        return new wxDialog(parent, wxID_ANY, t);
+    });
+    for (int answer : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(answer);
+        answer_dialogs hook(answer);
+        wxHyperlinkEvent link(frame, ID_SCHEDULE_LINK, "");
+        frame->GetEventHandler()->ProcessEvent(link);
+        EXPECT_EQ(hook.shown, 1);
+        EXPECT_EQ(title, "Schedule Settings");
+        EXPECT_EQ(status_text(), answer == wxID_OK ? "Settings Not Sync" : "DVR Connected");
+    }
+}
+
+}  // namespace
+}  // namespace hvx::setup::testing
