@@ -12,7 +12,7 @@
 #include <string>
 #include <wx/font.h>
 
-class wxHyperlinkCtrl;
+class wxGenericHyperlinkCtrl;
 class wxStaticBitmap;
 class wxStaticText;
 
@@ -28,7 +28,7 @@ public:
     // the descriptor's scroll step, and the hidden focus sink. The model's
     // constructor then builds the rows.
     app_pageSettings(const model_page_context& context, page_id index, const page_descriptor& descriptor,
-                     page_kind kind);
+                     setup::page_kind kind);
     ~app_pageSettings() override;
 
     // In states 0, 3 and 4 the focus sink takes the focus, else the tab.
@@ -57,16 +57,16 @@ public:
     std::string column_language() const;
 
     // The "Edit..." link's two looks: usable (blue) or not (light grey, disabled).
-    static void set_link_usable(wxHyperlinkCtrl* link, bool usable);
+    static void set_link_usable(wxGenericHyperlinkCtrl* link, bool usable);
 
 protected:
     // The "Edit..." link on the panel, styled and disabled, not yet placed.
-    wxHyperlinkCtrl* create_edit_link();
-    // The IDR_LINE separator scaled to `width` x 1 at (x, y).
-    wxStaticBitmap* create_separator(int x, int y, int width);
-    // After the last row: hides its separator, ends the content there, and
-    // hides and disables the panel until the page is shown.
-    void finish_rows(wxStaticBitmap* last_separator);
+    wxGenericHyperlinkCtrl* create_edit_link();
+    // After the last row: hides its separator, ends the content at its top
+    // (`separator_y`), and hides and disables the panel until the page is shown.
+    void finish_rows(wxStaticBitmap* last_separator, int separator_y);
+    // Whether the content is already taller than the panel shows.
+    bool content_scrolls() const;
 
 private:
     page_id index_;
