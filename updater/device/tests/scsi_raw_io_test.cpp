@@ -1,0 +1,309 @@
+#include "platform/linux/linux_raw_disk.h"
+#include "platform/virtual/virtual_raw_disk.h"
+#include "simulator/device_description.h"
+#include "simulator/sim_device.h"
+#include "simulator/sim_folder.h"
+#include "updater/device/kv_scsi.h"
+#include "updater/device/tests/scsi_fakes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace hvx::updater;
+using namespace hvx::updater::testing;
+namespace fs = std::filesystem;
+namespace platform = hvx::platform;
+
+namespace {
+
+// A file standing in for a disk, with its own (empty or given) mount table.
+class FileDisk : public platform::RawDiskProvider {
+public:
+    FileDisk() {
+        char pattern[] = "/tmp/kv-rawdisk-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        file_ = folder_ / "disk.img";
+        std::ofstream(folder_ / "mounts").flush();
+    }
+    ~FileDisk() override {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    void Size(std::uint64_t bytes) {
+        std::ofstream(file_).flush();
+        fs::resize_file(file_, bytes);  // sparse
+    }
+    void MountIt() { std::ofstream(folder_ / "mounts") << file_.string() << " /media/player vfat rw 0 0\n"; }
+
+    std::unique_ptr<platform::RawDisk> open_volume(char, int& os_error) override { return Open(os_error); }
+    std::unique_ptr<platform::RawDisk> open_physical(int number, int& os_error) override {
+        if (number != 0) {
+            os_error = ENOENT;
+            return nullptr;
+        }
+        return Open(os_error);
+    }
+
+    std::vector<std::uint8_t> Pread(std::uint64_t offset, std::size_t n) const {
+        std::vector<std::uint8_t> bytes(n);
+        int fd = ::open(file_.c_str(), O_RDONLY);
+        EXPECT_EQ(::pread(fd, bytes.data(), n, off_t(offset)), ssize_t(n));
+        ::close(fd);
+        return bytes;
+    }
+    void Pwrite(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) const {
+        int fd = ::open(file_.c_str(), O_WRONLY);
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+
+private:
+    std::unique_ptr<platform::RawDisk> Open(int& os_error) {
+        platform::LinuxDiskNodes nodes{file_, file_, "", {file_}, true};
+        platform::LinuxSystemPaths paths;
+        paths.mount_table = folder_ / "mounts";
+        return platform::open_linux_raw_disk(nodes, paths, os_error);
+    }
+    fs::path folder_;
+    fs::path file_;
+};
+
+CKvByteArray Pattern(std::size_t n, std::uint8_t seed) {
+    CKvByteArray bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes.SetByte(i, std::uint8_t(seed + i * 7));
+    return bytes;
+}
+
+std::vector<std::uint8_t> Vec(const CKvByteArray& a) { return {a.Bytes().begin(), a.Bytes().end()}; }
+
+class RawIo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus.letters_['E'].player = FakePlayer{};
+        scsi.SetRetryPause(std::chrono::milliseconds(0));
+    }
+    int Open() {
+        if (int err = scsi.OpenByDriveLetter(0, 0); err != 0)
+            return err;
+        return scsi.OpenVolume();
+    }
+    UpdaterRig rig;
+    FakeBus bus;  // letters only; the disk is the file
+    FileDisk disk;
+    CKvScsi_Nt scsi{rig.updater.get(), &bus, &disk};
+};
+
+TEST_F(RawIo, SectorsPastFourGibibytesLandWhereTheyBelong) {
+    disk.Size(5ull << 30);
+    const std::vector<std::uint8_t> marker(512, 0xEE);
+    disk.Pwrite(512, marker);  // where a 32-bit offset would wrap to
+    // The search runs on the fake bus; only raw I/O goes to the file.
+    ASSERT_EQ(scsi.OpenByDriveLetter(0, 0), 0);
+
+    struct Case {
+        std::uint64_t sector;
+        std::uint32_t sectorSize;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {(4ull << 30) / 512 + 1, 512, 2},
+        {(4ull << 30) / 2048 + 3, 2048, 1},
+        {(5ull << 30) / 4096 - 1, 4096, 1},  // the very last sector
+    };
+    ASSERT_EQ(scsi.OpenVolume(), 0);
+    std::uint8_t seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sector);
+        CKvByteArray data = Pattern(std::size_t(c.count) * c.sectorSize, seed++);
+        ASSERT_EQ(scsi.WriteSectors(data, c.count, c.sector, c.sectorSize), 0);
+        EXPECT_EQ(disk.Pread(c.sector * c.sectorSize, data.GetSize()), Vec(data));
+        CKvByteArray back;
+        ASSERT_EQ(scsi.ReadSectors(back, c.count, c.sector, c.sectorSize), 0);
+        EXPECT_EQ(Vec(back), Vec(data));
+    }
+    EXPECT_EQ(disk.Pread(512, 512), marker);
+    EXPECT_EQ(disk.Pread(0, 512), std::vector<std::uint8_t>(512, 0));
+
+    // Past the end.
+    CKvByteArray out;
+    EXPECT_EQ(scsi.ReadSectors(out, 1, (5ull << 30) / 512, 512), -36);
+    CKvByteArray shortData(100);
+    EXPECT_EQ(scsi.WriteSectors(shortData, 1, 0, 512), -3);  // less data than the sectors named
+}
+
+TEST_F(RawIo, LockRefusedWhileMountedAndLayoutWritten) {
+    disk.Size(64ull << 20);
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(scsi.LockVolume(), 0);
+    EXPECT_EQ(scsi.UnlockVolume(), 0);
+
+    disk.MountIt();
+    EXPECT_EQ(scsi.LockVolume(), -31);
+    EXPECT_EQ(rig.updater->Error().OsError(), EBUSY);
+
+    KvDiskGeometry geometry;
+    ASSERT_EQ(scsi.GetDiskGeometry(geometry), 0);
+    EXPECT_EQ(geometry.bytes_per_sector, 512u);
+    EXPECT_EQ(geometry.tracks_per_cylinder, 255u);
+    EXPECT_EQ(geometry.sectors_per_track, 63u);
+
+    // A geometry with some cylinders so the partition has a length.
+    KvDiskGeometry g{.cylinders = 8, .media_type = 11, .tracks_per_cylinder = 16, .sectors_per_track = 32,
+                     .bytes_per_sector = 512};
+    ASSERT_EQ(scsi.SetDiskLayout(g, 32), 0);
+    KvDriveLayout layout;
+    ASSERT_EQ(scsi.GetDiskLayout(layout), 0);
+    EXPECT_EQ(layout.partitions[0].type, 6);
+    EXPECT_EQ(layout.partitions[0].start_bytes, 32u * 512);
+    EXPECT_EQ(layout.partitions[0].length_bytes, (8u * 16 * 32 - 32) * 512);
+    EXPECT_EQ(layout.partitions[0].hidden_sectors, 32u);
+    EXPECT_EQ(layout.partitions[1].type, 0);
+    auto mbr = disk.Pread(0, 512);
+    EXPECT_EQ(mbr[510], 0x55);
+    EXPECT_EQ(mbr[511], 0xAA);
+    EXPECT_EQ(mbr[446 + 4], 6);
+}
+
+// An in-memory disk on the device side, with a volume further in.
+class MemoryDisk : public hvx::sim::SimDevice {
+public:
+    MemoryDisk(std::uint64_t sectors, std::optional<hvx::sim::VolumeExtent> extent)
+        : bytes_(std::make_shared<std::vector<std::uint8_t>>(sectors * 512)), extent_(extent) {}
+    MemoryDisk(const MemoryDisk&) = default;
+
+    hvx::sim::ScsiReply execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& out,
+                                std::size_t room) override {
+        hvx::sim::ScsiReply reply;
+        std::uint64_t sectors = bytes_->size() / 512;
+        if (cdb[0] == 0x25) {
+            std::uint32_t last = std::uint32_t(sectors - 1);
+            reply.data = {std::uint8_t(last >> 24), std::uint8_t(last >> 16), std::uint8_t(last >> 8),
+                          std::uint8_t(last), 0, 0, 2, 0};
+            return reply;
+        }
+        if (cdb[0] == 0x28 || cdb[0] == 0x2A) {
+            std::uint64_t lba = std::uint64_t(cdb[2]) << 24 | cdb[3] << 16 | cdb[4] << 8 | cdb[5];
+            std::uint64_t count = cdb[7] << 8 | cdb[8];
+            if (lba + count > sectors)
+                return hvx::sim::check_condition(5, 0x21, 0);
+            auto at = bytes_->begin() + std::ptrdiff_t(lba * 512);
+            if (cdb[0] == 0x28)
+                reply.data.assign(at, at + std::ptrdiff_t(std::min<std::size_t>(room, count * 512)));
+            else
+                std::copy(out.begin(), out.end(), at);
+            return reply;
+        }
+        return hvx::sim::check_condition(5, 0x20, 0);
+    }
+    std::optional<hvx::sim::MediumSize> medium() const override {
+        return hvx::sim::MediumSize{bytes_->size() / 512, 512};
+    }
+    std::optional<fs::path> mounted_folder() const override { return std::nullopt; }
+    std::optional<hvx::sim::VolumeExtent> volume_extent() const override { return extent_; }
+
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;  // shared by copies: one medium
+
+private:
+    std::optional<hvx::sim::VolumeExtent> extent_;
+};
+
+TEST(VirtualRawDisk, VolumeViewIsShiftedToTheExtentAndBounded) {
+    MemoryDisk device(4096, hvx::sim::VolumeExtent{63, 4000});
+    auto locks = std::make_shared<platform::VirtualLockTable>();
+    auto volume = platform::make_virtual_raw_disk(std::make_unique<MemoryDisk>(device), "p", true, std::nullopt, locks);
+    auto whole = platform::make_virtual_raw_disk(std::make_unique<MemoryDisk>(device), "p", false, std::nullopt, locks);
+
+    std::vector<std::uint8_t> data(1024, 0x3C);
+    ASSERT_EQ(volume->write(512, data), 0);
+    EXPECT_EQ((*device.bytes_)[64 * 512], 0x3C);
+    EXPECT_EQ((*device.bytes_)[66 * 512], 0);
+    std::vector<std::uint8_t> back(1024);
+    ASSERT_EQ(whole->read(64 * 512, back), 0);
+    EXPECT_EQ(back, data);
+
+    EXPECT_EQ(volume->read(3999 * 512, std::span(back).first(512)), 0);
+    EXPECT_EQ(volume->read(3999 * 512, back), ENXIO);  // one sector past the volume
+    EXPECT_EQ(volume->read(100, std::span(back).first(512)), EINVAL);  // not on a sector
+
+    // Layouts go to the whole disk's sector 0.
+    platform::PartitionLayout layout;
+    layout.partitions[0] = {63 * 512, 4000 * 512, 63, 1, 0x0B, false, true};
+    ASSERT_EQ(volume->set_layout(layout), 0);
+    platform::PartitionLayout read;
+    ASSERT_EQ(whole->get_layout(read), 0);
+    EXPECT_EQ(read, layout);
+
+    // One holder at a time.
+    EXPECT_EQ(volume->lock(), 0);
+    EXPECT_EQ(whole->lock(), EBUSY);
+    volume.reset();  // closing releases the lock
+    EXPECT_EQ(whole->lock(), 0);
+}
+
+TEST(VirtualRawDisk, LargeTransfersAreSplitIntoCommands) {
+    MemoryDisk device(6000, std::nullopt);
+    auto disk = platform::make_virtual_raw_disk(std::make_unique<MemoryDisk>(device), "p", true, std::nullopt, nullptr);
+    std::vector<std::uint8_t> data(5000 * 512);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t(i / 512);
+    ASSERT_EQ(disk->write(512, data), 0);
+    std::vector<std::uint8_t> back(data.size());
+    ASSERT_EQ(disk->read(512, back), 0);
+    EXPECT_EQ(back, data);
+}
+
+TEST(VirtualRawDisk, UsbIdentityFromTheDescription) {
+    hvx::sim::DeviceDescription d;
+    EXPECT_FALSE(platform::usb_identity_of(d));
+    d.extra["usb_vid"] = "2a7b";
+    d.extra["usb_pid"] = "0xA010";
+    EXPECT_EQ(platform::usb_identity_of(d), (platform::UsbIdentity{0x2A7B, 0xA010}));
+    d.extra["usb_pid"] = "12345";
+    EXPECT_FALSE(platform::usb_identity_of(d));
+}
+
+TEST(VirtualRawDisk, PhysicalNumbersFollowPlugOrder) {
+    char pattern[] = "/tmp/kv-bus-XXXXXX";
+    fs::path root = mkdtemp(pattern);
+    hvx::sim::SimFolder folder(root);
+    for (const char* name : {"alpha", "zeta"}) {
+        hvx::sim::SimFolder::CreateOptions options;
+        options.description.letter = name[0] == 'a' ? 'E' : 'F';
+        options.letter_given = true;
+        ASSERT_EQ(folder.create(name, options), "");
+    }
+    auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(folder.plugged_file("zeta"), now - std::chrono::seconds(10));
+    fs::last_write_time(folder.plugged_file("alpha"), now);
+
+    platform::VirtualRawDiskProvider provider(root);
+    int err = 0;
+    auto first = provider.open_physical(0, err);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name(), "zeta");
+    auto second = provider.open_physical(1, err);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name(), "alpha");
+    EXPECT_FALSE(provider.open_physical(2, err));
+    EXPECT_EQ(err, ENOENT);
+
+    // zeta leaves and comes back: alpha keeps its number, zeta takes the free one.
+    ASSERT_EQ(folder.unplug("zeta"), "");
+    EXPECT_FALSE(provider.open_physical(0, err));
+    ASSERT_EQ(folder.plug("zeta"), "");
+    EXPECT_EQ(provider.open_physical(1, err)->name(), "alpha");
+    EXPECT_EQ(provider.open_physical(0, err)->name(), "zeta");
+
+    auto volume = provider.open_volume('E', err);
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->name(), "alpha");
+    EXPECT_FALSE(provider.open_volume('Q', err));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+}  // namespace
