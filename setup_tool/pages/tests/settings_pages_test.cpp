@@ -6,6 +6,7 @@
 
 #include "setup_tool/pages/app_pageSettingsLayout.h"
 
+#include <wx/intl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -227,8 +228,31 @@ TEST_F(SettingsRows, RowsFollowOneAnotherAndOptionsSitInTheirLine) {
 }
 
 TEST_F(SettingsRows, ColumnsFollowTheLanguageOfTheLocale) {
+    struct language_case {
+        int language;
+        int title_x;
+        int option_x;
+    };
+    const language_case cases[] = {{wxLANGUAGE_ENGLISH_US, 30, 150},
+                                   {wxLANGUAGE_GERMAN, 30, 180},
+                                   {wxLANGUAGE_FRENCH, 30, 170},
+                                   {wxLANGUAGE_CHINESE_SIMPLIFIED, 40, 190}};
+    for (const language_case& c : cases) {
+        // The language's system locale may be missing; the page only reads the locale's name.
+        wxLocale locale;
+        locale.Init(c.language, wxLOCALE_DONT_LOAD_DEFAULT);
+        model_page_context with_locale = context();
+        with_locale.locale = &locale;
+        page_ = create_model_page(PAGE_SETTINGS_HVX21, with_locale);
+        EXPECT_EQ(page_->title_x(), c.title_x) << locale.GetCanonicalName();
+        EXPECT_EQ(page_->option_x(), c.option_x) << locale.GetCanonicalName();
+        auto& page = static_cast<app_pageSettingsLayout&>(*page_);
+        EXPECT_EQ(page.rows().front()->title_text()->GetPosition().x, c.title_x);
+        EXPECT_EQ(page.rows().front()->option(0).radio_button()->GetPosition().x, c.option_x);
+        page_.reset();
+    }
     page_ = create_model_page(PAGE_SETTINGS_HVX21, context());
-    EXPECT_EQ(page_->title_x(), 40);
+    EXPECT_EQ(page_->title_x(), 40) << "no language object";
     EXPECT_EQ(page_->option_x(), 190);
     EXPECT_EQ(page_->option_gap(), 10);
 }
