@@ -19,6 +19,30 @@ namespace platform = hvx::platform;
 
 namespace {
 
+// A file's raw disk whose SCSI side is a fake player, so that the search
+// finds it.
+class PlayerOnFile : public platform::RawDisk {
+public:
+    explicit PlayerOnFile(std::unique_ptr<platform::RawDisk> file) : file_(std::move(file)) {}
+    std::string name() const override { return file_->name(); }
+    platform::ScsiResult pass_through(platform::ScsiCommand& command) override {
+        return AnswerPlayer(player_, command);
+    }
+    int read(std::uint64_t offset, std::span<std::uint8_t> data) override { return file_->read(offset, data); }
+    int write(std::uint64_t offset, std::span<const std::uint8_t> data) override { return file_->write(offset, data); }
+    int lock() override { return file_->lock(); }
+    int unlock() override { return file_->unlock(); }
+    int dismount() override { return file_->dismount(); }
+    int geometry(platform::DiskGeometry& out) override { return file_->geometry(out); }
+    int get_layout(platform::PartitionLayout& out) override { return file_->get_layout(out); }
+    int set_layout(const platform::PartitionLayout& layout) override { return file_->set_layout(layout); }
+    std::optional<platform::UsbIdentity> usb_identity() override { return player_.usb; }
+
+private:
+    std::unique_ptr<platform::RawDisk> file_;
+    FakePlayer player_;
+};
+
 // A file standing in for a disk, with its own (empty or given) mount table.
 class FileDisk : public platform::RawDiskProvider {
 public:
@@ -65,7 +89,10 @@ private:
         platform::LinuxDiskNodes nodes{file_, file_, "", {file_}, true};
         platform::LinuxSystemPaths paths;
         paths.mount_table = folder_ / "mounts";
-        return platform::open_linux_raw_disk(nodes, paths, os_error);
+        auto file = platform::open_linux_raw_disk(nodes, paths, os_error);
+        if (!file)
+            return nullptr;
+        return std::make_unique<PlayerOnFile>(std::move(file));
     }
     fs::path folder_;
     fs::path file_;
