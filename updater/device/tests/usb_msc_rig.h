@@ -1,0 +1,164 @@
+#pragma once
+// A virtual player on a simulator bus, reached through the real transport
+// (CKvScsi_Nt over the virtual drive view and raw disks), and an updater
+// with a drive table, a log that keeps its lines and a progress sink that
+// keeps its calls: the surroundings of the mass-storage device tests.
+
+#include "platform/virtual/virtual_device_bus.h"
+#include "platform/raw_disk.h"
+#include "simulator/sim_folder.h"
+#include "simulator/virtual_player.h"
+#include "test_support/temp_folder.h"
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_progress.h"
+#include "updater/app/kv_resource.h"
+#include "updater/app/kv_updater.h"
+#include "updater/app/tests/updater_test_support.h"
+#include "updater/device/kv_usb_msc_dev.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hvx::updater::testing {
+
+class MscLog : public CKvBaseToLogger {
+public:
+    int Log(const std::string& text) override {
+        lines.push_back(text);
+        return 0;
+    }
+    bool Has(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class MscProgress : public CKvProgress {
+public:
+    void SetTotalSteps(int) override {}
+    void ReportDriveOperation(int base, int value, int index) override {
+        calls.push_back("drive " + std::to_string(base) + " " + std::to_string(value) + " " + std::to_string(index));
+    }
+    void SetOperation(int code, int value) override {
+        calls.push_back("op " + std::to_string(code) + " " + std::to_string(value));
+    }
+    void KeepAlive(int n) override { ++keepAlives[n ? 1 : 0]; }
+    void StepIt() override {}
+    void RefreshDeviceInfo() override {}
+    std::vector<std::string> calls;
+    int keepAlives[2] = {0, 0};
+};
+
+// The delivered drive table.
+inline const std::vector<std::string> kDeliveredTable = {
+    ",Data,0,0x0A,0",
+    ",Janus Drive,2,0x0B,0",
+    ",Hidden 2,2,0x0C,0",
+    "firmware.sb,Firmware Img 1,1,0x50,0",
+    "firmware.sb,Firmware Img 2,1,0x60,0",
+    "firmware.sb,Firmware Img 3,1,0x70,0",
+};
+
+// `size` bytes that differ from sector to sector and from 0xFF.
+inline std::vector<std::uint8_t> FirmwareBytes(std::size_t size, unsigned seed = 1) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 512 + seed) % 251);
+    return bytes;
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+class MscRig {
+public:
+    // A player named "p" (updater firmware unless `hostlink`) with `state`,
+    // and an updater over `table`.
+    void Make(sim::PlayerState state, const std::vector<std::string>& table = kDeliveredTable,
+              bool updaterMode = true, bool blank = false) {
+        sim::SimFolder::CreateOptions options;
+        options.description = sim::player_description(updaterMode);
+        options.player = std::move(state);
+        options.blank_media = blank;
+        ASSERT_EQ(bus.create("p", options), "");
+        drives = std::make_unique<platform::VirtualDriveView>(bus.root());
+        disks = platform::make_virtual_raw_disks(bus.root().string());
+
+        SetDriveTable(module, table);
+        resource = std::make_unique<CKvResource>(&config, 0x0409, module);
+        config.Load(resource.get());
+        updater = std::make_unique<CKvUpdater>(&config);
+        updater->AttachResource(resource.get());
+        updater->AttachLogger(&log);
+        updater->SetProgress(&progress);
+    }
+
+    KvMscOptions Options(int osClass = 9) {
+        KvMscOptions options;
+        options.osClass = osClass;
+        options.drives = drives.get();
+        options.makeTransport = [this](CKvUpdater* u) -> std::unique_ptr<CKvScsi> {
+            auto t = std::make_unique<CKvScsi_Nt>(u, drives.get(), disks.get());
+            t->SetRetryPause(std::chrono::milliseconds(0));
+            t->SetAcceptUninitializedMedia(acceptUninitialized);
+            return t;
+        };
+        return options;
+    }
+    std::unique_ptr<CKvUsbMscDev> Device(int osClass = 9) {
+        return std::make_unique<CKvUsbMscDev>(updater.get(), Options(osClass));
+    }
+
+    sim::PlayerState State() { return *bus.player_state("p"); }
+    void SetState(const sim::PlayerState& s) { ASSERT_EQ(bus.write_player_state("p", s), ""); }
+
+    // `count` bytes of drive `number` from byte `at`, read from the media file.
+    std::vector<std::uint8_t> DriveBytes(std::uint8_t number, std::uint64_t at, std::size_t count) {
+        const sim::PlayerState s = State();
+        std::vector<std::uint8_t> bytes(count);
+        std::ifstream media(bus.media_image("p"), std::ios::binary);
+        media.seekg(static_cast<std::streamoff>(s.drives.at(number).offset + at));
+        media.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+        return bytes;
+    }
+
+    ScratchFolder cwd;  // firmware files and the HDS folder live here
+    hvx::testing::temp_folder dir;
+    sim::SimFolder bus{dir.path() / "bus"};
+    std::unique_ptr<platform::VirtualDriveView> drives;
+    std::unique_ptr<platform::RawDiskProvider> disks;
+    ResourceModule module = TestModule();
+    CKvConfigInfo config;
+    std::unique_ptr<CKvResource> resource;
+    std::unique_ptr<CKvUpdater> updater;
+    MscLog log;
+    MscProgress progress;
+    bool acceptUninitialized = false;
+};
+
+// A player state with `drives` ("TYPE TAG BYTES", laid out back to back) on
+// a media of `mediaBytes`.
+inline sim::PlayerState PlayerWith(std::uint64_t mediaBytes, const std::vector<sim::PlayerDrive>& drives,
+                                   std::uint8_t protocol = 4) {
+    sim::PlayerState s;
+    s.media_bytes = mediaBytes;
+    s.protocol_major = protocol;
+    std::uint64_t offset = 0;
+    for (sim::PlayerDrive d : drives) {
+        d.offset = offset;
+        offset += d.bytes;
+        s.drives.push_back(d);
+    }
+    return s;
+}
+
+}  // namespace hvx::updater::testing
