@@ -9,10 +9,6 @@ namespace hvx::setup {
 
 namespace {
 
-const page_values kSettingsValues{HVX_TEXT("Sync Settings to DVR"), HVX_TEXT("Settings Saved"),
-                                  HVX_TEXT("Settings Not Sync"), 48};
-const page_values kProfilesValues{HVX_TEXT("Sync Settings to DVR"), HVX_TEXT("Settings Saved"),
-                                  HVX_TEXT("Settings Not Sync"), 128};
 const page_values kTimeValues{HVX_TEXT("Sync Date Time to DVR"), HVX_TEXT("Date Time Updated"),
                               HVX_TEXT("Custom Time Not Sync"), 128};
 const page_values kOptionValues{HVX_TEXT("Save Option"), HVX_TEXT("Option Saved"), HVX_TEXT("Option Not Saved"),
@@ -20,19 +16,7 @@ const page_values kOptionValues{HVX_TEXT("Save Option"), HVX_TEXT("Option Saved"
 
 }  // namespace
 
-const page_values& page_values_of(page_id page) {
-    switch (kind_of_page(page)) {
-    case PAGE_KIND_PROFILES:
-        return kProfilesValues;
-    case PAGE_KIND_TIME:
-        return kTimeValues;
-    case PAGE_KIND_OPTION:
-        return kOptionValues;
-    case PAGE_KIND_SETTINGS:
-        break;
-    }
-    return kSettingsValues;
-}
+const page_values& page_values_of(page_id page) { return page == PAGE_TIME ? kTimeValues : kOptionValues; }
 
 page_id switch_target(page_id requested, page_id settings_tab_page) {
     return tab_of_page(requested) == TAB_SETTINGS ? settings_tab_page : requested;

@@ -9,8 +9,9 @@
 
 namespace hvx::setup {
 
-// Values the window gives a page when it builds it. The texts are catalog
-// keys, translated by the window.
+// Values the window gives the date and time page and the option page when it
+// builds them (the model pages take theirs from the pages' own descriptors).
+// The texts are catalog keys, translated by the window.
 struct page_values {
     const char* sync_caption;
     const char* done_text;        // status state 3
@@ -18,6 +19,7 @@ struct page_values {
     int scroll_step;              // pixels per row of the page's panel
 };
 
+// PAGE_TIME or PAGE_OPTION; any other page gets the option page's values.
 const page_values& page_values_of(page_id page);
 
 // Size of every page's visible panel.

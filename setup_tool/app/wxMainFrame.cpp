@@ -7,6 +7,9 @@
 #include "setup_tool/layout/layout_SyncButton.h"
 #include "setup_tool/layout/layout_Tab.h"
 #include "setup_tool/layout/status_state.h"
+#include "setup_tool/pages/app_pageOption.h"
+#include "setup_tool/pages/app_pageSettings.h"
+#include "setup_tool/pages/app_pageTime.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <algorithm>
@@ -20,19 +23,27 @@ namespace hvx::setup {
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxMainFrame, wxFrame)
     EVT_ERASE_BACKGROUND(wxMainFrame::on_erase_background)
-    EVT_RADIOBUTTON(ID_CHOICE_RADIO, wxMainFrame::on_control_changed)
-    EVT_DATE_CHANGED(ID_DATE_PICKER, wxMainFrame::on_date_changed)
-    EVT_RADIOBUTTON(ID_SETTINGS_RADIO, wxMainFrame::on_control_changed)
-    EVT_COMBOBOX(ID_LANGUAGE_COMBO, wxMainFrame::on_control_changed)
-    EVT_COMBOBOX(ID_MODE_COMBO, wxMainFrame::on_control_changed)
-    EVT_TIMER(ID_CLOCK_TIMER, wxMainFrame::on_timer)
-    EVT_HYPERLINK(ID_SCHEDULE_LINK, wxMainFrame::on_schedule_link)
+    EVT_RADIOBUTTON(CONTROL_CHOICE_RADIO, wxMainFrame::on_control_changed)
+    EVT_DATE_CHANGED(CONTROL_DATE_PICKER, wxMainFrame::on_date_changed)
+    EVT_RADIOBUTTON(CONTROL_SETTINGS_RADIO, wxMainFrame::on_control_changed)
+    EVT_COMBOBOX(CONTROL_LANGUAGE_COMBO, wxMainFrame::on_control_changed)
+    EVT_COMBOBOX(CONTROL_MODE_COMBO, wxMainFrame::on_control_changed)
+    EVT_TIMER(CONTROL_CLOCK_TIMER, wxMainFrame::on_timer)
+    EVT_HYPERLINK(CONTROL_SCHEDULE_LINK, wxMainFrame::on_schedule_link)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 namespace {
 
 constexpr int kClockTickMs = 1000;
+
+// The pages' controls must carry the ids the event table listens for.
+static_assert(app_pageTime::CHOICE_ID == CONTROL_CHOICE_RADIO);
+static_assert(app_pageTime::PICKER_ID == CONTROL_DATE_PICKER);
+static_assert(ID_SETTINGS_RADIO == CONTROL_SETTINGS_RADIO);
+static_assert(app_pageOption::LANGUAGE_CHOICE_ID == CONTROL_LANGUAGE_COMBO);
+static_assert(app_pageOption::SETTINGS_MODE_CHOICE_ID == CONTROL_MODE_COMBO);
+static_assert(ID_SCHEDULE_LINK == CONTROL_SCHEDULE_LINK);
 
 }  // namespace
 
@@ -66,21 +77,26 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
     build_pages();
 
     current_page_ = PAGE_TIME;
-    chrome_.page_area->Add(pages_[PAGE_TIME]->panel(), 1, wxEXPAND);
+    chrome_.page_area->Add(pages_.pages[PAGE_TIME]->panel(), 1, wxEXPAND);
     chrome_.tabs[TAB_DATE_TIME]->set_selected(true);
     chrome_.tabs[TAB_DATE_TIME]->set_visual_state(2);
 
     Layout();
     Centre(wxBOTH);
 
-    timer_ = std::make_unique<wxTimer>(this, ID_CLOCK_TIMER);
+    timer_ = std::make_unique<wxTimer>(this, CONTROL_CLOCK_TIMER);
     timer_->Start(kClockTickMs);
 
     wire_and_scan();
 }
 
 void wxMainFrame::build_pages() {
-    page_context context{this, &chrome_, bridge_.get(), locale_.get(), &settings_mode_,
+    page_context context{this,
+                         &chrome_,
+                         bridge_.get(),
+                         locale_.get(),
+                         &settings_mode_,
+                         &platform_.preferences(),
                          [this](int index) { show_message_box(index); }};
     pages_ = build_main_frame_pages(context);
 }
@@ -101,7 +117,7 @@ wxMainFrame::~wxMainFrame() {
     if (timer_)
         timer_->Stop();
     timer_.reset();
-    for (auto& p : pages_)
+    for (auto& p : pages_.pages)
         p.reset();
     recorder_.reset();
     bridge_.reset();
@@ -117,8 +133,8 @@ bool wxMainFrame::Show(bool show) {
     if (show) {
         for (int id = 0; id < PAGE_COUNT; ++id)
             if (id != current_page_)
-                pages_[std::size_t(id)]->deactivate();
-        pages_[current_page_]->activate();
+                pages_.pages[std::size_t(id)]->deactivate();
+        pages_.pages[current_page_]->activate();
         layout_Tab* tab = chrome_.tabs[tab_of_page(current_page_)];
         tab->set_selected(true);
         tab->set_visual_state(2);
@@ -171,13 +187,13 @@ void wxMainFrame::on_recorder_gone() {
     chrome_.banner->set_firmware_text(wxString());
     end_schedule_dialogs();
     update_settings_tab();
-    for (auto& p : pages_)
+    for (auto& p : pages_.pages)
         p->set_status(STATUS_DISCONNECTED);
     switch_to(current_page_);
 }
 
 void wxMainFrame::on_recorder_without_card() {
-    pages_[current_page_]->set_status(STATUS_NO_CARD);
+    pages_.pages[current_page_]->set_status(STATUS_NO_CARD);
     show_message_box(BOX_NO_CARD);
     on_recorder_gone();
 }
@@ -185,18 +201,32 @@ void wxMainFrame::on_recorder_without_card() {
 void wxMainFrame::on_device_state() {
     int model_type;
     wxString firmware;
+    settings_block block;
+    std::int64_t clock;
+    std::int32_t zone_offset;
+    std::int32_t daylight_flag;
     {
         std::lock_guard guard(model_.lock);
         model_type = model_.model_type;
         firmware = wxString(model_.firmware_version);
+        block = model_.settings_block;
+        clock = model_.clock;
+        zone_offset = model_.zone_offset;
+        daylight_flag = model_.daylight_flag;
     }
     chrome_.banner->set_model_text(wxString(std::wstring(display_name(model_type))));
     chrome_.banner->set_firmware_text(firmware);
 
+    // Custom page first, then Express; a model with one page gets the block twice.
+    for (int mode : {SETTINGS_MODE_CUSTOM, SETTINGS_MODE_EXPRESS})
+        if (app_pageSettings* page = pages_.model_pages[hvx::setup::settings_tab_page(model_type, mode)])
+            page->apply_settings(block);
+    pages_.time_page->show_recorder_clock(clock, zone_offset, daylight_flag);
+
     update_settings_tab();
-    for (page_id p : pages_done_after_device_state(current_page_, pages_[current_page_]->status_state(), model_type))
-        pages_[p]->set_status(STATUS_DONE);
-    for (auto& p : pages_)
+    for (page_id p : pages_done_after_device_state(current_page_, pages_.pages[current_page_]->status_state(), model_type))
+        pages_.pages[p]->set_status(STATUS_DONE);
+    for (auto& p : pages_.pages)
         if (p->status_state() == STATUS_DISCONNECTED)
             p->set_status(STATUS_CONNECTED);
     switch_to(current_page_);
@@ -235,15 +265,15 @@ void wxMainFrame::tab_selected(int page) {
     layout_Tab* new_tab = chrome_.tabs[tab_of_page(page_id(page))];
     new_tab->set_selected(true);
     new_tab->set_visual_state(2);
-    layout_Page& target = *pages_[std::size_t(page)];
+    layout_Page& target = *pages_.pages[std::size_t(page)];
     target.set_status(target.status_state());
     switch_to(page);
 }
 
 void wxMainFrame::switch_to(int requested) {
     const page_id target = switch_target(page_id(requested), settings_tab_page());
-    layout_Page& old_page = *pages_[current_page_];
-    layout_Page& new_page = *pages_[target];
+    layout_Page& old_page = *pages_.pages[current_page_];
+    layout_Page& new_page = *pages_.pages[target];
     old_page.deactivate();
     if (old_page.panel() != new_page.panel())
         chrome_.page_area->Replace(old_page.panel(), new_page.panel());
@@ -255,7 +285,7 @@ void wxMainFrame::switch_to(int requested) {
 }
 
 void wxMainFrame::sync_clicked() {
-    layout_Page& page = *pages_[current_page_];
+    layout_Page& page = *pages_.pages[current_page_];
     page.sync();
     // Other pages report success when the recorder's new state comes back.
     if (tab_of_page(current_page_) == TAB_OPTION) {
@@ -272,21 +302,21 @@ void wxMainFrame::relayout_top_row() {
 // ---- events ---------------------------------------------------------------
 
 void wxMainFrame::on_erase_background(wxEraseEvent& event) {
-    if (pages_[current_page_])
-        pages_[current_page_]->take_focus();
+    if (pages_.pages[current_page_])
+        pages_.pages[current_page_]->take_focus();
     event.Skip();
 }
 
 void wxMainFrame::on_control_changed(wxCommandEvent&) {
-    layout_Page& page = *pages_[current_page_];
+    layout_Page& page = *pages_.pages[current_page_];
     page.update_dependents();
     if (tab_of_page(current_page_) != TAB_DATE_TIME)
         page.set_status(STATUS_NOT_SYNCED);
 }
 
-void wxMainFrame::on_date_changed(wxDateEvent&) { pages_[current_page_]->set_status(STATUS_NOT_SYNCED); }
+void wxMainFrame::on_date_changed(wxDateEvent&) { pages_.pages[current_page_]->set_status(STATUS_NOT_SYNCED); }
 
-void wxMainFrame::on_timer(wxTimerEvent&) {}
+void wxMainFrame::on_timer(wxTimerEvent&) { pages_.time_page->show_pc_clock(); }
 
 void wxMainFrame::on_schedule_link(wxHyperlinkEvent&) {
     if (schedule_dialog_) {
@@ -300,7 +330,7 @@ void wxMainFrame::on_schedule_link(wxHyperlinkEvent&) {
         return;
     if (schedule_dialog_->ShowModal() == wxID_OK) {
         // Runs the control-changed handling: the shown settings page is no longer in sync.
-        wxCommandEvent changed(wxEVT_RADIOBUTTON, ID_SETTINGS_RADIO);
+        wxCommandEvent changed(wxEVT_RADIOBUTTON, CONTROL_SETTINGS_RADIO);
         changed.SetEventObject(this);
         GetEventHandler()->ProcessEvent(changed);
     }

@@ -29,14 +29,14 @@ namespace hvx::setup {
 class scheduler_model;
 
 // Control ids the pages use; their events reach the window's event table.
-enum main_frame_id : int {
-    ID_CHOICE_RADIO = 1001,
-    ID_DATE_PICKER = 1002,
-    ID_SETTINGS_RADIO = 1003,
-    ID_LANGUAGE_COMBO = 1004,
-    ID_MODE_COMBO = 1005,
-    ID_CLOCK_TIMER = 1006,
-    ID_SCHEDULE_LINK = 1021,
+enum main_frame_control : int {
+    CONTROL_CHOICE_RADIO = 1001,
+    CONTROL_DATE_PICKER = 1002,
+    CONTROL_SETTINGS_RADIO = 1003,
+    CONTROL_LANGUAGE_COMBO = 1004,
+    CONTROL_MODE_COMBO = 1005,
+    CONTROL_CLOCK_TIMER = 1006,
+    CONTROL_SCHEDULE_LINK = 1021,
 };
 
 class wxMainFrame : public wxFrame {
@@ -59,7 +59,8 @@ public:
 
     int settings_mode() const { return settings_mode_; }
     page_id current_page() const { return current_page_; }
-    layout_Page& page(int id) const { return *pages_.at(std::size_t(id)); }
+    layout_Page& page(int id) const { return *pages_.pages.at(std::size_t(id)); }
+    app_pageTime& time_page() const { return *pages_.time_page; }
     const main_frame_chrome& chrome() const { return chrome_; }
     dvr_interface& recorder_module() { return *recorder_; }
     app_module_bridge& bridge() { return *bridge_; }

@@ -11,6 +11,7 @@
 #include "setup_tool/layout/layout_Status.h"
 #include "setup_tool/layout/layout_SyncButton.h"
 #include "setup_tool/layout/layout_Tab.h"
+#include "setup_tool/pages/app_pageTime.h"
 #include "simulator/sim_folder.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wx_test_support.h"
@@ -86,6 +87,21 @@ protected:
         widget->GetEventHandler()->ProcessEvent(up);
     }
     void click_tab(page_tab t) { click(tab(t)); }
+    // What a click on a radio button does: select it, then tell its parents.
+    static void choose(wxRadioButton* button) {
+        button->SetValue(true);
+        wxCommandEvent selected(wxEVT_RADIOBUTTON, button->GetId());
+        selected.SetEventObject(button);
+        selected.SetInt(1);
+        button->GetEventHandler()->ProcessEvent(selected);
+    }
+    // The first radio button of the shown page that is not selected.
+    wxRadioButton* unselected_option() const {
+        for (wxWindow* child : shown_page().panel()->GetChildren())
+            if (auto* radio = dynamic_cast<wxRadioButton*>(child); radio && !radio->GetValue())
+                return radio;
+        return nullptr;
+    }
     void click_sync() { click(frame->chrome().sync_button); }
 
     hvx::testing::temp_folder devices;

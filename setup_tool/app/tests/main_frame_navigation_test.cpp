@@ -3,6 +3,7 @@
 
 #include "setup_tool/app/tests/main_frame_fixture.h"
 
+#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/hyperlink.h>
 #include <wx/modalhook.h>
@@ -80,12 +81,12 @@ TEST_F(MainFrameTest, ControlEventsMarkTheShownPageNotSynced) {
         int expected_state;
     };
     const row rows[] = {
-        {TAB_SETTINGS, wxEVT_RADIOBUTTON, ID_SETTINGS_RADIO, STATUS_NOT_SYNCED},
-        {TAB_SETTINGS, wxEVT_RADIOBUTTON, ID_CHOICE_RADIO, STATUS_NOT_SYNCED},
-        {TAB_OPTION, wxEVT_COMBOBOX, ID_LANGUAGE_COMBO, STATUS_NOT_SYNCED},
-        {TAB_OPTION, wxEVT_COMBOBOX, ID_MODE_COMBO, STATUS_NOT_SYNCED},
+        {TAB_SETTINGS, wxEVT_RADIOBUTTON, CONTROL_SETTINGS_RADIO, STATUS_NOT_SYNCED},
+        {TAB_SETTINGS, wxEVT_RADIOBUTTON, CONTROL_CHOICE_RADIO, STATUS_NOT_SYNCED},
+        {TAB_OPTION, wxEVT_COMBOBOX, CONTROL_LANGUAGE_COMBO, STATUS_NOT_SYNCED},
+        {TAB_OPTION, wxEVT_COMBOBOX, CONTROL_MODE_COMBO, STATUS_NOT_SYNCED},
         // The date and time page decides on its own what a choice click means.
-        {TAB_DATE_TIME, wxEVT_RADIOBUTTON, ID_CHOICE_RADIO, STATUS_CONNECTED},
+        {TAB_DATE_TIME, wxEVT_RADIOBUTTON, CONTROL_CHOICE_RADIO, STATUS_CONNECTED},
         // Another id is no control of the pages.
         {TAB_SETTINGS, wxEVT_RADIOBUTTON, 1007, STATUS_CONNECTED},
     };
@@ -106,9 +107,10 @@ TEST_F(MainFrameTest, DateChangeMarksTheShownPageNotSynced) {
     plug_recorder("cam", "R42");
     create_frame();
     ASSERT_TRUE(wait_for_connected());
-    wxDateEvent changed(frame, wxDateTime::Now(), wxEVT_DATE_CHANGED);
-    changed.SetId(ID_DATE_PICKER);
-    frame->GetEventHandler()->ProcessEvent(changed);
+    choose(frame->time_page().custom_choice());
+    EXPECT_EQ(status_text(), "DVR Connected");
+    wxDateEvent changed(frame->time_page().date_picker(), wxDateTime::Now(), wxEVT_DATE_CHANGED);
+    frame->time_page().date_picker()->GetEventHandler()->ProcessEvent(changed);
     EXPECT_EQ(status_text(), "Custom Time Not Sync");
 }
 
@@ -144,7 +146,7 @@ TEST_F(MainFrameTest, ScheduleDialogConfirmedWithOkMarksTheSettingsPageNotSynced
     for (int answer : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(answer);
         answer_dialogs hook(answer);
-        wxHyperlinkEvent link(frame, ID_SCHEDULE_LINK, "");
+        wxHyperlinkEvent link(frame, CONTROL_SCHEDULE_LINK, "");
         frame->GetEventHandler()->ProcessEvent(link);
         EXPECT_EQ(hook.shown, 1);
         EXPECT_EQ(title, "Schedule Settings");

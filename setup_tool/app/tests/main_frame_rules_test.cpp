@@ -10,7 +10,7 @@
 namespace hvx::setup {
 namespace {
 
-TEST(MainFrameRules, EachPageKindGetsItsCaptionTextsAndStep) {
+TEST(MainFrameRules, TimeAndOptionPagesGetTheirCaptionTextsAndStep) {
     struct row {
         page_id page;
         std::string caption, done, not_synced;
@@ -19,10 +19,6 @@ TEST(MainFrameRules, EachPageKindGetsItsCaptionTextsAndStep) {
     const row rows[] = {
         {PAGE_TIME, "Sync Date Time to DVR", "Date Time Updated", "Custom Time Not Sync", 128},
         {PAGE_OPTION, "Save Option", "Option Saved", "Option Not Saved", 48},
-        {PAGE_SETTINGS_R42, "Sync Settings to DVR", "Settings Saved", "Settings Not Sync", 48},
-        {PAGE_SETTINGS_HVX23, "Sync Settings to DVR", "Settings Saved", "Settings Not Sync", 48},
-        {PAGE_PROFILES_R42, "Sync Settings to DVR", "Settings Saved", "Settings Not Sync", 128},
-        {PAGE_PROFILES_KD6710, "Sync Settings to DVR", "Settings Saved", "Settings Not Sync", 128},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(int(r.page));
