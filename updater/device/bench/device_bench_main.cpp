@@ -1,0 +1,296 @@
+// kvdevice_bench: the updater's device layer on a virtual player, through
+// the real transport (CKvScsi_Nt over the virtual bus). Formats data drives
+// of 1, 4 and 32 GiB (sparse media images) and writes and verifies firmware
+// images; beside each format, mkfs.fat makes the same file system on a
+// sparse image of the same size. Every case runs in a child process of its
+// own, repeated, and the table shows per case:
+//   work ms   median time of the work alone (player set-up excluded; for
+//             mkfs.fat the whole process)
+//   proc ms   median lifetime of the child process
+//   dev W/R   bytes moved to and from the device by the transport (for
+//             mkfs.fat: bytes it wrote and read, from /proc/<pid>/io)
+//   cmds      pass-through commands; sector calls go beside them
+//   peak RSS  the child's ru_maxrss, the largest of the repetitions
+//   sys W/R   bytes the whole process passed to write and read calls
+//             (the simulator's media image and state file included)
+//
+// Usage: kvdevice_bench [--repeat N] [--work DIR] [--image-mib A,B,...]
+
+#include "updater/device/bench/bench_cases.h"
+#include "updater/device/bench/bench_player.h"
+#include "updater/device/bench/child_process.h"
+#include "updater/device/kv_sdisk.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hvx::updater::bench {
+namespace {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+constexpr std::uint64_t kMiB = 1ull << 20;
+
+// ---- the child side: one case, its figures on standard output ----
+
+int RunCaseInThisProcess(const std::map<std::string, std::string>& options) {
+    auto number = [&](const char* key, std::uint64_t fallback) {
+        auto it = options.find(key);
+        return it == options.end() ? fallback : std::strtoull(it->second.c_str(), nullptr, 10);
+    };
+    const std::string kind = options.at("case");
+    const std::filesystem::path work = options.count("work") ? options.at("work") : "/tmp";
+    CaseFigures figures;
+    if (kind == "format" || kind == "idle")
+        figures = RunFormatCase(work, number("bytes", kGiB), static_cast<std::uint8_t>(number("preference", 2)),
+                                kind == "format");
+    else if (kind == "firmware")
+        figures = RunFirmwareCase(work, number("bytes", 4 * kMiB), static_cast<int>(number("images", 3)));
+    else {
+        std::fprintf(stderr, "unknown case %s\n", kind.c_str());
+        return 2;
+    }
+    std::printf("result=%d wall_ms=%.3f written=%" PRIu64 " read=%" PRIu64 " commands=%" PRIu64
+                " sector_calls=%" PRIu64 "\n",
+                figures.result, figures.wallMs, figures.counts.bytesWritten, figures.counts.bytesRead,
+                figures.counts.commands, figures.counts.sectorCalls);
+    if (figures.result)
+        std::fprintf(stderr, "case %s failed: %s (%d)\n", kind.c_str(), figures.failure.c_str(), figures.result);
+    return figures.result ? 1 : 0;
+}
+
+// ---- the parent side: cases, repetitions, the table ----
+
+struct Row {
+    std::string name;
+    bool failed = false;
+    std::vector<double> workMs;
+    std::vector<double> processMs;
+    long peakRssKib = 0;
+    std::uint64_t devWritten = 0, devRead = 0, commands = 0, sectorCalls = 0;
+    std::uint64_t sysWritten = 0, sysRead = 0;
+    bool transportFigures = true;  // false for mkfs.fat
+};
+
+std::map<std::string, std::string> ParseKeyValues(const std::string& line) {
+    std::map<std::string, std::string> values;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word)
+        if (auto eq = word.find('='); eq != std::string::npos)
+            values[word.substr(0, eq)] = word.substr(eq + 1);
+    return values;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs this program's case `args` `repeat` times.
+Row MeasureCase(const std::string& name, const std::vector<std::string>& args, int repeat) {
+    Row row;
+    row.name = name;
+    for (int i = 0; i < repeat && !row.failed; ++i) {
+        std::vector<std::string> argv = {SelfPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildRun run = RunChild(argv);
+        auto figures = ParseKeyValues(run.output);
+        if (!run.started || run.exitCode != 0 || !figures.count("result")) {
+            row.failed = true;
+            break;
+        }
+        row.workMs.push_back(std::stod(figures["wall_ms"]));
+        row.processMs.push_back(run.wallMs);
+        row.peakRssKib = std::max(row.peakRssKib, run.peakRssKib);
+        row.devWritten = std::stoull(figures["written"]);
+        row.devRead = std::stoull(figures["read"]);
+        row.commands = std::stoull(figures["commands"]);
+        row.sectorCalls = std::stoull(figures["sector_calls"]);
+        row.sysWritten = run.writeCalls;
+        row.sysRead = run.readCalls;
+    }
+    return row;
+}
+
+// mkfs.fat making the layout the formatter chose (FAT type, cluster size,
+// reserved sectors, root entries, label) on a fresh sparse image of
+// `driveBytes`.
+Row MeasureMkfs(const std::string& name, const std::filesystem::path& work, std::uint64_t driveBytes,
+                std::uint8_t preference, int repeat) {
+    Row row;
+    row.name = name;
+    row.transportFigures = false;
+    CKvSDisk disk(driveBytes / 512, 512, "HVXCAM", 6, preference);
+    if (disk.GetLastError()) {
+        row.failed = true;
+        return row;
+    }
+    const bool fat32 = disk.FatType() == CKvSDisk::kFat32;
+    const std::string image = (work / "mkfs.img").string();
+    std::vector<std::string> argv = {"mkfs.fat", "-F", fat32 ? "32" : "16", "-S", "512", "-s",
+                                     std::to_string(disk.SectorsPerCluster()), "-n", "HVXCAM", "-i", "48565843"};
+    if (fat32)
+        argv.insert(argv.end(), {"-R", std::to_string(CKvSDisk::kFat32ReservedSectors)});
+    else
+        argv.insert(argv.end(), {"-r", std::to_string(CKvSDisk::kFat16RootEntries)});
+    argv.push_back(image);
+    for (int i = 0; i < repeat && !row.failed; ++i) {
+        std::filesystem::remove(image);
+        if (FILE* f = std::fopen(image.c_str(), "wb")) {
+            std::fclose(f);
+            std::filesystem::resize_file(image, driveBytes);
+        }
+        ChildRun run = RunChild(argv);
+        if (!run.started || run.exitCode != 0) {
+            std::fprintf(stderr, "mkfs.fat failed (exit %d): %s\n", run.exitCode, run.output.c_str());
+            row.failed = true;
+            break;
+        }
+        row.workMs.push_back(run.wallMs);
+        row.processMs.push_back(run.wallMs);
+        row.peakRssKib = std::max(row.peakRssKib, run.peakRssKib);
+        row.devWritten = row.sysWritten = run.writeCalls;
+        row.devRead = row.sysRead = run.readCalls;
+    }
+    std::filesystem::remove(image);
+    return row;
+}
+
+std::string Mib(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / kMiB);
+    return text;
+}
+
+void PrintHeader() {
+    std::printf("%-34s %10s %10s %10s %10s %12s %9s %10s %10s\n", "case", "work ms", "proc ms", "dev W MiB",
+                "dev R MiB", "cmds/calls", "peak MiB", "sys W MiB", "sys R MiB");
+}
+
+void PrintRow(const Row& row) {
+    if (row.failed) {
+        std::printf("%-34s FAILED (see the messages above)\n", row.name.c_str());
+        return;
+    }
+    std::string calls = row.transportFigures
+                            ? std::to_string(row.commands) + "/" + std::to_string(row.sectorCalls)
+                            : std::string("-");
+    std::printf("%-34s %10.1f %10.1f %10s %10s %12s %9.1f %10s %10s\n", row.name.c_str(), Median(row.workMs),
+                Median(row.processMs), Mib(row.devWritten).c_str(), Mib(row.devRead).c_str(), calls.c_str(),
+                row.peakRssKib / 1024.0, Mib(row.sysWritten).c_str(), Mib(row.sysRead).c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::uint64_t> ParseList(const std::string& text) {
+    std::vector<std::uint64_t> values;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ','))
+        if (!item.empty())
+            values.push_back(std::strtoull(item.c_str(), nullptr, 10));
+    return values;
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--repeat N] [--work DIR] [--image-mib A,B,...]\n", program);
+    return 2;
+}
+
+int RunAll(int repeat, const std::filesystem::path& workParent, const std::vector<std::uint64_t>& imageMib) {
+    WorkFolder work(workParent);
+    if (work.Path().empty()) {
+        std::fprintf(stderr, "cannot make a scratch folder under %s\n", workParent.c_str());
+        return 1;
+    }
+    const std::string folder = work.Path().string();
+    std::printf("Device layer on a virtual player through CKvScsi_Nt; %d run(s) per case, each in its own process.\n"
+                "Sparse images in %s. Format cases: write and verify of every sector laid down.\n\n",
+                repeat, folder.c_str());
+    PrintHeader();
+    bool failed = false;
+    std::vector<std::pair<std::string, long>> formatPeaks;
+    auto show = [&](const Row& row) {
+        PrintRow(row);
+        failed = failed || row.failed;
+        return row;
+    };
+
+    Row floor = show(MeasureCase("player only 32 GiB (set-up floor)",
+                                 {"--case", "idle", "--bytes", std::to_string(32 * kGiB), "--work", folder}, repeat));
+    struct FormatCase {
+        const char* name;
+        const char* mkfsName;
+        std::uint64_t bytes;
+        std::uint8_t preference;
+    };
+    const FormatCase formats[] = {
+        {"format 1 GiB FAT16 (preference 0)", "  mkfs.fat 1 GiB FAT16", kGiB, 0},
+        {"format 1 GiB FAT32", "  mkfs.fat 1 GiB FAT32", kGiB, 2},
+        {"format 4 GiB FAT32", "  mkfs.fat 4 GiB FAT32", 4 * kGiB, 2},
+        {"format 32 GiB FAT32", "  mkfs.fat 32 GiB FAT32", 32 * kGiB, 2},
+    };
+    for (const FormatCase& c : formats) {
+        Row row = show(MeasureCase(c.name,
+                                   {"--case", "format", "--bytes", std::to_string(c.bytes), "--preference",
+                                    std::to_string(c.preference), "--work", folder},
+                                   repeat));
+        if (!row.failed && c.preference == 2)
+            formatPeaks.emplace_back(c.name + 7, row.peakRssKib);
+        show(MeasureMkfs(c.mkfsName, work.Path(), c.bytes, c.preference, repeat));
+    }
+    for (std::uint64_t mib : imageMib) {
+        const std::string name = "firmware 3 x " + std::to_string(mib) + " MiB write+verify";
+        show(MeasureCase(name,
+                         {"--case", "firmware", "--bytes", std::to_string(mib * kMiB), "--images", "3", "--work",
+                          folder},
+                         repeat));
+    }
+
+    if (!formatPeaks.empty()) {
+        long low = formatPeaks.front().second, high = low;
+        std::printf("\nPeak memory of the FAT32 formats by drive size:");
+        for (const auto& [name, kib] : formatPeaks) {
+            std::printf("  %s %.1f MiB", name.c_str(), kib / 1024.0);
+            low = std::min(low, kib);
+            high = std::max(high, kib);
+        }
+        std::printf("\nspread %ld KiB over a 32-fold size range; set-up floor %.1f MiB.\n", high - low,
+                    floor.peakRssKib / 1024.0);
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace hvx::updater::bench
+
+int main(int argc, char** argv) {
+    using namespace hvx::updater::bench;
+    std::map<std::string, std::string> options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return Usage(argv[0]);
+        if (arg.rfind("--", 0) != 0 || i + 1 >= argc)
+            return Usage(argv[0]);
+        options[arg.substr(2)] = argv[++i];
+    }
+    if (options.count("case"))
+        return RunCaseInThisProcess(options);
+
+    const int repeat = options.count("repeat") ? std::atoi(options["repeat"].c_str()) : 3;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path work = options.count("work") ? options["work"] : (tmp && *tmp ? tmp : "/tmp");
+    const std::vector<std::uint64_t> images = ParseList(options.count("image-mib") ? options["image-mib"] : "1,4");
+    if (repeat < 1)
+        return Usage(argv[0]);
+    return RunAll(repeat, std::filesystem::absolute(work), images);
+}
