@@ -123,6 +123,10 @@ public:
     // volume label unless SetVolumeLabel gave another.
     int FormatVolumes();
     void SetVolumeLabel(std::optional<std::string> label) { volumeLabel_ = std::move(label); }
+    // Erases and formats data volume `v` alone (-4 when no data drive of the
+    // volume's tag exists). For v above 0 the volume is found and locked
+    // first; on success it stays open, locked and dismounted.
+    int FormatVolume(int v);
     int SaveHds();
     int RestoreHds();
     int InitializeJanus();

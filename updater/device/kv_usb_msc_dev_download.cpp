@@ -64,51 +64,59 @@ bool CKvUsbMscDev::VolumeMatches(int v) const {
 int CKvUsbMscDev::FormatVolumes() {
     if (!transport_)
         return Fail(-27);
-    std::string label;
-    if (volumeLabel_)
-        label = *volumeLabel_;
-    else if (Config())
-        Config()->VolumeLabel(label);
-
     for (int v = 0; v < volumeCount_; ++v) {
         if (!VolumeMatches(v))
             continue;
-        CKvDataDrive* drive = DataDrive(v);
-        if (v > 0) {
-            if (int err = transport_->OpenByDriveLetter(v, updaterMode_))
-                return Fail(err);
-            if (int err = transport_->OpenVolume())
-                return Fail(err);
-            if (int err = transport_->LockVolume())
-                return Fail(err);
-        }
-        // A drive allocated without the firmware step has not seen the new
-        // table yet; erasing it by its old number would hit another drive.
-        if (drive->CurrentEntry().driveNumber == CKvDrive::kUnbound) {
-            if (int err = ReadAllocationTable())
-                return err;
-            TakeTableEntries();
-        }
-        CKvFormatter formatter(Updater(), drive, transport_.get(), osClass_, updaterMode_);
-        SetOperation(51, 2);
-        KeepAlive();
-        if (int err = drive->Erase())
-            return Fail(err);
-        KeepAlive();
-
-        Log(DriveLogLine(" Formatting Volume %c, Data Drive[%d] on Logical Drive %d, tag: 0x%02x",
-                         transport_->GetDriveLetter() ? transport_->GetDriveLetter() : '?', v,
-                         drive->CurrentEntry().driveNumber, drive->GetTag()));
-        const int err = formatter.Format(mediaErased_ ? 1 : 0, label.c_str(), label.size(), v);
-        Log(err ? "  FAIL" : "  PASS");
-        if (err)
-            return Fail(err);
+        if (int err = FormatVolume(v))
+            return err;
         if (v < volumeCount_ - 1) {
             transport_->UnlockVolume();
             transport_->CloseVolume();
         }
     }
     return 0;
+}
+
+int CKvUsbMscDev::FormatVolume(int v) {
+    if (!transport_)
+        return Fail(-27);
+    if (!VolumeMatches(v))
+        return Fail(-4);
+    std::string label;
+    if (volumeLabel_)
+        label = *volumeLabel_;
+    else if (Config())
+        Config()->VolumeLabel(label);
+
+    CKvDataDrive* drive = DataDrive(v);
+    if (v > 0) {
+        if (int err = transport_->OpenByDriveLetter(v, updaterMode_))
+            return Fail(err);
+        if (int err = transport_->OpenVolume())
+            return Fail(err);
+        if (int err = transport_->LockVolume())
+            return Fail(err);
+    }
+    // A drive allocated without the firmware step has not seen the new
+    // table yet; erasing it by its old number would hit another drive.
+    if (drive->CurrentEntry().driveNumber == CKvDrive::kUnbound) {
+        if (int err = ReadAllocationTable())
+            return err;
+        TakeTableEntries();
+    }
+    CKvFormatter formatter(Updater(), drive, transport_.get(), osClass_, updaterMode_);
+    SetOperation(51, 2);
+    KeepAlive();
+    if (int err = drive->Erase())
+        return Fail(err);
+    KeepAlive();
+
+    Log(DriveLogLine(" Formatting Volume %c, Data Drive[%d] on Logical Drive %d, tag: 0x%02x",
+                     transport_->GetDriveLetter() ? transport_->GetDriveLetter() : '?', v,
+                     drive->CurrentEntry().driveNumber, drive->GetTag()));
+    const int err = formatter.Format(mediaErased_ ? 1 : 0, label.c_str(), label.size(), v);
+    Log(err ? "  FAIL" : "  PASS");
+    return Result(err);
 }
 
 }  // namespace hvx::updater
