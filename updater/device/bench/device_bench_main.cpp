@@ -1,6 +1,6 @@
 // kvdevice_bench: the updater's device layer on a virtual player, through
 // the real transport (CKvScsi_Nt over the virtual bus). Formats data drives
-// of 1, 4 and 32 GiB (sparse media images) and writes and verifies firmware
+// of 1, 4, 32 and 256 GiB (sparse media images) and writes and verifies firmware
 // images; beside each format, mkfs.fat makes the same file system on a
 // sparse image of the same size. Every case runs in a child process of its
 // own, repeated, and the table shows per case:
@@ -14,7 +14,7 @@
 //   sys W/R   bytes the whole process passed to write and read calls
 //             (the simulator's media image and state file included)
 //
-// Usage: kvdevice_bench [--repeat N] [--work DIR] [--image-mib A,B,...]
+// Usage: kvdevice_bench [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...]
 
 #include "updater/device/bench/bench_cases.h"
 #include "updater/device/bench/bench_player.h"
@@ -201,11 +201,12 @@ std::vector<std::uint64_t> ParseList(const std::string& text) {
 }
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--repeat N] [--work DIR] [--image-mib A,B,...]\n", program);
+    std::fprintf(stderr, "usage: %s [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...]\n", program);
     return 2;
 }
 
-int RunAll(int repeat, const std::filesystem::path& workParent, const std::vector<std::uint64_t>& imageMib) {
+int RunAll(int repeat, const std::filesystem::path& workParent, const std::vector<std::uint64_t>& sizesGib,
+           const std::vector<std::uint64_t>& imageMib) {
     WorkFolder work(workParent);
     if (work.Path().empty()) {
         std::fprintf(stderr, "cannot make a scratch folder under %s\n", workParent.c_str());
@@ -224,27 +225,29 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
         return row;
     };
 
-    Row floor = show(MeasureCase("player only 32 GiB (set-up floor)",
-                                 {"--case", "idle", "--bytes", std::to_string(32 * kGiB), "--work", folder}, repeat));
+    const std::uint64_t largest = sizesGib.empty() ? 1 : *std::max_element(sizesGib.begin(), sizesGib.end());
+    Row floor = show(MeasureCase("player only " + std::to_string(largest) + " GiB (set-up floor)",
+                                 {"--case", "idle", "--bytes", std::to_string(largest * kGiB), "--work", folder},
+                                 repeat));
     struct FormatCase {
-        const char* name;
-        const char* mkfsName;
+        std::string name;
+        std::string mkfsName;
         std::uint64_t bytes;
         std::uint8_t preference;
     };
-    const FormatCase formats[] = {
-        {"format 1 GiB FAT16 (preference 0)", "  mkfs.fat 1 GiB FAT16", kGiB, 0},
-        {"format 1 GiB FAT32", "  mkfs.fat 1 GiB FAT32", kGiB, 2},
-        {"format 4 GiB FAT32", "  mkfs.fat 4 GiB FAT32", 4 * kGiB, 2},
-        {"format 32 GiB FAT32", "  mkfs.fat 32 GiB FAT32", 32 * kGiB, 2},
-    };
+    // The product prefers FAT32 (preference 2); one FAT16 layout for contrast.
+    std::vector<FormatCase> formats = {
+        {"format 1 GiB FAT16 (preference 0)", "  mkfs.fat 1 GiB FAT16", kGiB, 0}};
+    for (std::uint64_t gib : sizesGib)
+        formats.push_back({"format " + std::to_string(gib) + " GiB FAT32",
+                           "  mkfs.fat " + std::to_string(gib) + " GiB FAT32", gib * kGiB, 2});
     for (const FormatCase& c : formats) {
         Row row = show(MeasureCase(c.name,
                                    {"--case", "format", "--bytes", std::to_string(c.bytes), "--preference",
                                     std::to_string(c.preference), "--work", folder},
                                    repeat));
         if (!row.failed && c.preference == 2)
-            formatPeaks.emplace_back(c.name + 7, row.peakRssKib);
+            formatPeaks.emplace_back(c.name.substr(7), row.peakRssKib);
         show(MeasureMkfs(c.mkfsName, work.Path(), c.bytes, c.preference, repeat));
     }
     for (std::uint64_t mib : imageMib) {
@@ -263,8 +266,7 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
             low = std::min(low, kib);
             high = std::max(high, kib);
         }
-        std::printf("\nspread %ld KiB over a 32-fold size range; set-up floor %.1f MiB.\n", high - low,
-                    floor.peakRssKib / 1024.0);
+        std::printf("\nspread %ld KiB; set-up floor %.1f MiB.\n", high - low, floor.peakRssKib / 1024.0);
     }
     return failed ? 1 : 0;
 }
@@ -286,11 +288,12 @@ int main(int argc, char** argv) {
     if (options.count("case"))
         return RunCaseInThisProcess(options);
 
-    const int repeat = options.count("repeat") ? std::atoi(options["repeat"].c_str()) : 3;
+    const int repeat = options.count("repeat") ? std::atoi(options["repeat"].c_str()) : 5;
     const char* tmp = std::getenv("TMPDIR");
     const std::filesystem::path work = options.count("work") ? options["work"] : (tmp && *tmp ? tmp : "/tmp");
+    const std::vector<std::uint64_t> sizes = ParseList(options.count("sizes-gib") ? options["sizes-gib"] : "1,4,32,256");
     const std::vector<std::uint64_t> images = ParseList(options.count("image-mib") ? options["image-mib"] : "1,4");
     if (repeat < 1)
         return Usage(argv[0]);
-    return RunAll(repeat, std::filesystem::absolute(work), images);
+    return RunAll(repeat, std::filesystem::absolute(work), sizes, images);
 }
