@@ -2,16 +2,16 @@
 
 #include "setup_tool/layout/status_state.h"
 
-// Catalog keys are marked for extraction; they are translated where they are shown.
-#define HVX_TEXT(s) s
+#include <wx/translation.h>
 
 namespace hvx::setup {
 
 namespace {
 
-const page_values kTimeValues{HVX_TEXT("Sync Date Time to DVR"), HVX_TEXT("Date Time Updated"),
-                              HVX_TEXT("Custom Time Not Sync"), 128};
-const page_values kOptionValues{HVX_TEXT("Save Option"), HVX_TEXT("Option Saved"), HVX_TEXT("Option Not Saved"),
+// Catalog keys, translated where they are shown.
+const page_values kTimeValues{wxTRANSLATE("Sync Date Time to DVR"), wxTRANSLATE("Date Time Updated"),
+                              wxTRANSLATE("Custom Time Not Sync"), 128};
+const page_values kOptionValues{wxTRANSLATE("Save Option"), wxTRANSLATE("Option Saved"), wxTRANSLATE("Option Not Saved"),
                                 48};
 
 }  // namespace
