@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth x11-utils imagemagick gettext locales dosfstools mtools file)
 packages+=(librsvg2-bin)  # renders the setup tool's artwork (SVG to PNG) at build time
+packages+=(xdotool)      # clicks the setup tool's tabs for tools/screenshots.sh
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
