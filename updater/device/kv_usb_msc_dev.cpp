@@ -193,22 +193,24 @@ int CKvUsbMscDev::InitDrives(bool bound) {
         return kNoMemory;
     CKvScsi* transport = bound ? transport_.get() : nullptr;
     int first = 0;
-    auto keep = [&first](int err) {
-        if (err && !first)
+    CKvDrive* failed = nullptr;
+    auto init = [&](CKvDrive* d, std::uint8_t type) {
+        const int err = d->Init(transport, Updater(), TableEntry(type, d->GetTag()), romRevision_);
+        if (err && !first) {
             first = err;
+            failed = d;
+        }
     };
-    for (int i = 0; i < dataCount_; ++i) {
-        CKvDrive* d = DataDrive(i);
-        keep(d->Init(transport, Updater(), TableEntry(kLogicalDriveData, d->GetTag()), romRevision_));
-    }
-    for (int i = 0; i < systemCount_; ++i) {
-        CKvDrive* d = SystemDrive(i);
-        keep(d->Init(transport, Updater(), TableEntry(kLogicalDriveSystem, d->GetTag()), romRevision_));
-    }
-    for (int i = 0; i < hiddenCount_; ++i) {
-        CKvDrive* d = HiddenDrive(i);
-        keep(d->Init(transport, Updater(), TableEntry(kLogicalDriveHidden, d->GetTag()), romRevision_));
-    }
+    for (int i = 0; i < dataCount_; ++i)
+        init(DataDrive(i), kLogicalDriveData);
+    for (int i = 0; i < systemCount_; ++i)
+        init(SystemDrive(i), kLogicalDriveSystem);
+    for (int i = 0; i < hiddenCount_; ++i)
+        init(HiddenDrive(i), kLogicalDriveHidden);
+    // The error report names the drive-table file that failed (a later
+    // drive's image may have left its own index there).
+    if (failed && Updater())
+        Updater()->Error().CaptureComponent(*failed, failed->GetIndex());
     return first;
 }
 

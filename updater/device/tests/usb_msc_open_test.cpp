@@ -204,6 +204,20 @@ TEST(MscOpen, VersionsComeFromTheDeviceAndTheImages) {
     ASSERT_EQ(dev->Open(1), -22);  // the player now reports its media uninitialised
 }
 
+TEST(MscOpen, MissingFirmwareFileIsNamedInTheErrorReport) {
+    MscRig rig;
+    rig.Make(FirstDrives(6));
+    auto dev = rig.Device();
+    EXPECT_EQ(dev->Open(1), -11);
+    EXPECT_NE(dev->GetDriveLetter(), 0);  // the player itself was found
+    // The first system drive's entry, not the hidden drive without a file
+    // that was bound after it.
+    EXPECT_EQ(rig.updater->Error().ComponentIndex(), 3);
+    std::string text, details;
+    rig.resource->BuildErrorText(-11, text, details, false);
+    EXPECT_EQ(text, "Unable to open firmware.sb firmware file.");
+}
+
 TEST(MscOpen, UpdaterVersionNeedsTheUpdaterDrive) {
     MscRig rig;
     sim::PlayerState state = FirstDrives(6);

@@ -1,0 +1,27 @@
+#pragma once
+// The commands of kvdevice, each over one CKvUsbMscDev.
+
+#include <optional>
+#include <string>
+
+namespace hvx::kvdevice {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string command;
+    bool json = false;
+    bool verbose = false;
+    std::optional<int> mode;  // 0 hostlink, 1 updater
+    std::optional<std::string> folder;
+    std::optional<int> fileSystem;  // 1 FAT16, 2 FAT32
+    std::optional<std::string> label;
+};
+
+bool IsCommand(const std::string& name);
+// Runs the command; prints its report and any error. The exit status.
+int Run(const Options& options);
+
+}  // namespace hvx::kvdevice

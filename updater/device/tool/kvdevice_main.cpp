@@ -1,0 +1,105 @@
+// kvdevice: a small command-line tool over the updater's device layer for
+// support and production use. It finds players on the USB bus (or on the
+// virtual bus with HVX_SIM), shows what they report, and runs single update
+// steps with the same classes the updater uses.
+
+#include "updater/device/tool/kvdevice_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace hvx::kvdevice;
+
+namespace {
+
+const char* kUsage =
+    "usage: kvdevice [--json] [--verbose] [--mode hostlink|updater] [--dir FOLDER] COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  list                 the players found and the mode each runs in\n"
+    "  info                 protocol version, chip id, ROM revision, media details and\n"
+    "                       allocation table of the player\n"
+    "  allocate             erase the whole media and allocate it anew from the drive table\n"
+    "                       (everything on the player is lost)\n"
+    "  format [--fat16|--fat32] [--label TEXT]\n"
+    "                       format the first data volume (its files are lost)\n"
+    "  write-firmware       write the drive table's firmware files into the system drives\n"
+    "                       and verify them\n"
+    "\n"
+    "Options:\n"
+    "  --mode MODE          use only a player in this mode (default: updater, then hostlink)\n"
+    "  --dir FOLDER         folder of the drive table's firmware files (default: current)\n"
+    "  --json               print the result as one JSON object\n"
+    "  --verbose            print the device log to standard error\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status: 0 success, 1 the device step failed, 2 bad usage.\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "kvdevice: " << problem << "\n" << kUsage;
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                Usage(std::string(name) + " needs a value");
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return kExitOk;
+        } else if (a == "--json") {
+            options.json = true;
+        } else if (a == "--verbose") {
+            options.verbose = true;
+        } else if (a == "--fat16" || a == "--fat32") {
+            if (options.fileSystem)
+                return Usage("give only one of --fat16 and --fat32");
+            options.fileSystem = a == "--fat16" ? 1 : 2;
+        } else if (a == "--mode") {
+            const std::string* v = value("--mode");
+            if (!v)
+                return kExitUsage;
+            if (*v != "hostlink" && *v != "updater")
+                return Usage("--mode is hostlink or updater, not \"" + *v + "\"");
+            options.mode = *v == "updater" ? 1 : 0;
+        } else if (a == "--label") {
+            const std::string* v = value("--label");
+            if (!v)
+                return kExitUsage;
+            options.label = *v;
+        } else if (a == "--dir") {
+            const std::string* v = value("--dir");
+            if (!v)
+                return kExitUsage;
+            options.folder = *v;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a);
+        } else if (options.command.empty()) {
+            options.command = a;
+        } else {
+            return Usage("unexpected argument \"" + a + "\"");
+        }
+    }
+    if (options.command.empty())
+        return Usage("no command given");
+    if (!IsCommand(options.command))
+        return Usage("unknown command \"" + options.command + "\"");
+    if ((options.fileSystem || options.label) && options.command != "format")
+        return Usage("--fat16, --fat32 and --label belong to the format command");
+    if (options.label && options.label->size() > 11)
+        return Usage("a volume label has at most 11 characters");
+    return Run(options);
+}
