@@ -395,10 +395,11 @@ int CKvUsbMscDev::GetChipSerialNumberLength(std::uint16_t& out) {
 }
 
 int CKvUsbMscDev::GetChipSerialNumber(CKvByteArray& out) {
-    std::uint16_t length = 0;
-    if (int err = GetChipSerialNumberLength(length))
+    std::uint16_t size = 0;
+    if (int err = GetChipSerialNumberLength(size))
         return err;
-    CKvGetChipSerialNumber command(1, length);
+    // The device answers the size query with the byte count in the high byte.
+    CKvGetChipSerialNumber command(1, size >> 8);
     if (int err = Send(command))
         return Fail(err);
     return Result(command.GetSerialNumber(out));

@@ -99,9 +99,15 @@ TEST(MscOpen, ProtocolVersionGatesQueriesAndCommands) {
         std::uint8_t id[8] = {};
         EXPECT_EQ(dev->GetMediaValue32(14, value), c.nandDetails);
         EXPECT_EQ(dev->GetNandId(id), c.nandDetails);
+        CKvByteArray serial;
+        EXPECT_EQ(dev->GetChipSerialNumber(serial), c.nandDetails);
         if (c.nandDetails == 0) {
             EXPECT_EQ(value, 2048u);
             EXPECT_EQ(id[0], 0xEC);
+            // The size answer carries the byte count in its high byte.
+            std::vector<std::uint8_t> expected = rig.State().serial;
+            ASSERT_EQ(serial.GetSize(), expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), serial.GetData()));
         }
         std::uint64_t size = 0;
         EXPECT_EQ(dev->GetMediaSize(size), 0);
