@@ -12,9 +12,9 @@
 #include "setup_tool/pages/app_pageTime.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
-#include <algorithm>
 #include <vector>
 #include <wx/dateevt.h>
+#include <wx/evtloop.h>
 #include <wx/hyperlink.h>
 #include <wx/wx.h>
 
@@ -36,6 +36,8 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int kClockTickMs = 1000;
+// How soon the window looks again whether a dialog's inner loop has returned.
+constexpr int kEndDialogStepMs = 10;
 
 // The pages' controls must carry the ids the event table listens for.
 static_assert(app_pageTime::CHOICE_ID == CONTROL_CHOICE_RADIO);
@@ -84,6 +86,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
     Layout();
     Centre(wxBOTH);
 
+    end_dialogs_timer_.Bind(wxEVT_TIMER, &wxMainFrame::on_end_dialogs_timer, this);
     timer_ = std::make_unique<wxTimer>(this, CONTROL_CLOCK_TIMER);
     timer_->Start(kClockTickMs);
 
@@ -117,6 +120,7 @@ wxMainFrame::~wxMainFrame() {
     if (timer_)
         timer_->Stop();
     timer_.reset();
+    end_dialogs_timer_.Stop();
     for (auto& p : pages_.pages)
         p.reset();
     recorder_.reset();
@@ -232,26 +236,45 @@ void wxMainFrame::on_device_state() {
     switch_to(current_page_);
 }
 
-void wxMainFrame::end_schedule_dialogs() {
+wxDialog* wxMainFrame::innermost_schedule_dialog() const {
     if (!schedule_dialog_)
-        return;
-    // The schedule dialog's own modal children (task dialog, warning) end
-    // first, innermost first; each returns once this reaction has finished.
-    std::vector<std::pair<int, wxDialog*>> open;
+        return nullptr;
+    wxDialog* innermost = nullptr;
+    int innermost_depth = -1;
     for (wxWindow* w : wxTopLevelWindows) {
         auto* dialog = wxDynamicCast(w, wxDialog);
         if (!dialog || !dialog->IsModal())
             continue;
         int depth = 0;
         for (wxWindow* a = dialog; a; a = a->GetParent(), ++depth)
-            if (a == schedule_dialog_) {
-                open.emplace_back(depth, dialog);
+            if (a == schedule_dialog_ && depth > innermost_depth) {
+                innermost = dialog;
+                innermost_depth = depth;
                 break;
             }
     }
-    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (auto& [depth, dialog] : open)
-        dialog->EndModal(wxID_CANCEL);
+    return innermost;
+}
+
+void wxMainFrame::end_schedule_dialogs() {
+    // Innermost first: the warning, the task dialog, the schedule dialog. The
+    // toolkit can only leave the innermost running loop, so each outer dialog
+    // is ended once the loop inside it has returned.
+    wxDialog* innermost = innermost_schedule_dialog();
+    if (!innermost)
+        return;
+    innermost->EndModal(wxID_CANCEL);
+    loop_being_ended_ = wxEventLoopBase::GetActive();
+    if (innermost_schedule_dialog())
+        end_dialogs_timer_.StartOnce(kEndDialogStepMs);
+}
+
+void wxMainFrame::on_end_dialogs_timer(wxTimerEvent&) {
+    if (wxEventLoopBase::GetActive() == loop_being_ended_) {
+        end_dialogs_timer_.StartOnce(kEndDialogStepMs);
+        return;
+    }
+    end_schedule_dialogs();
 }
 
 // ---- tabs, pages and the sync button --------------------------------------

@@ -21,6 +21,7 @@
 #include <wx/timer.h>
 
 class wxDateEvent;
+class wxEventLoopBase;
 class wxDialog;
 class wxHyperlinkEvent;
 
@@ -76,6 +77,8 @@ private:
     void on_recorder_without_card();
     void on_device_state();
     void end_schedule_dialogs();
+    wxDialog* innermost_schedule_dialog() const;
+    void on_end_dialogs_timer(wxTimerEvent& event);
 
     void on_device_change(platform::DeviceChange change);
     void show_message_box(int index);
@@ -103,6 +106,8 @@ private:
     std::unique_ptr<wxTimer> timer_;
     std::unique_ptr<message_box_set> boxes_;
     wxDialog* schedule_dialog_ = nullptr;
+    wxTimer end_dialogs_timer_;
+    wxEventLoopBase* loop_being_ended_ = nullptr;
     schedule_dialog_factory schedule_factory_;
     std::unique_ptr<app_module_bridge> bridge_;
     std::unique_ptr<dvr_interface> recorder_;

@@ -156,3 +156,63 @@ TEST_F(MainFrameTest, ScheduleDialogConfirmedWithOkMarksTheSettingsPageNotSynced
 
 }  // namespace
 }  // namespace hvx::setup::testing
+
+namespace hvx::setup::testing {
+namespace {
+
+// Keeps the code its modal loop ended with.
+class remembering_dialog : public wxDialog {
+public:
+    remembering_dialog(wxWindow* parent, const wxString& title, std::vector<int>& ended)
+        : wxDialog(parent, wxID_ANY, title), ended_(ended) {}
+    int ShowModal() override {
+        int code = wxDialog::ShowModal();
+        ended_.push_back(code);
+        return code;
+    }
+
+private:
+    std::vector<int>& ended_;
+};
+
+TEST_F(MainFrameTest, UnplugEndsTheOpenScheduleDialogsInnermostFirstAsCancelled) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    click_tab(TAB_SETTINGS);
+
+    // The schedule dialog opens a task dialog of its own; while both run
+    // their modal loops the recorder is pulled out.
+    std::vector<int> ended;
+    wxTimer open_task;
+    wxTimer pull_out;
+    wxTimer safety;
+    frame->set_schedule_dialog_factory([&](wxWindow* parent, const wxString& title, wxLocale*, scheduler_model*) {
+        auto* schedule = new remembering_dialog(parent, title, ended);
+        open_task.Bind(wxEVT_TIMER, [&, schedule](wxTimerEvent&) {
+            remembering_dialog task(schedule, "task", ended);
+            pull_out.StartOnce(50);
+            task.ShowModal();
+        });
+        open_task.StartOnce(50);
+        return schedule;
+    });
+    pull_out.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ASSERT_EQ(bus.unplug("cam"), ""); });
+    // Should the reaction never come, the loops end anyway (and the test fails).
+    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal())
+                d->EndModal(wxID_ABORT);
+    });
+    safety.StartOnce(20000);
+    wxHyperlinkEvent link(frame, CONTROL_SCHEDULE_LINK, "");
+    frame->GetEventHandler()->ProcessEvent(link);
+
+    EXPECT_EQ(ended, (std::vector<int>{wxID_CANCEL, wxID_CANCEL}));
+    EXPECT_TRUE(every_page_in(1));
+    EXPECT_EQ(status_text(), "DVR Disconnected");
+    EXPECT_EQ(frame->current_page(), PAGE_SETTINGS_HVX21);
+}
+
+}  // namespace
+}  // namespace hvx::setup::testing
