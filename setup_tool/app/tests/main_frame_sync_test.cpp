@@ -63,6 +63,24 @@ TEST_F(MainFrameTest, SavingExpressModeLeadsTheSettingsTabToTheProfilesPageAtOnc
     EXPECT_EQ(status_text(), "DVR Connected");
 }
 
+TEST_F(MainFrameTest, ProfilesPageWithNoProfileChosenWarnsInsteadOfSending) {
+    plug_recorder("cam", "R42");
+    create_frame(SETTINGS_MODE_EXPRESS);
+    ASSERT_TRUE(wait_for_connected());
+    click_tab(TAB_SETTINGS);
+    ASSERT_EQ(frame->current_page(), PAGE_PROFILES_R42);
+    for (wxWindow* child : shown_page().panel()->GetChildren())
+        if (auto* radio = dynamic_cast<wxRadioButton*>(child))
+            radio->SetValue(false);
+    const sim::RecorderState before = *bus.recorder_state("cam");
+
+    click_sync();
+    run_event_loop_for(300ms);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].index, BOX_CHOOSE_PROFILE);
+    EXPECT_EQ(*bus.recorder_state("cam"), before);
+}
+
 TEST_F(MainFrameTest, OptionPageSavesWithoutARecorder) {
     create_frame();
     click_tab(TAB_OPTION);

@@ -15,6 +15,32 @@ TEST_F(MainFrameTest, FrameHasTheToolsTitleSizeAndFixedBorder) {
     EXPECT_EQ(frame->GetName(), "frame");
 }
 
+TEST_F(MainFrameTest, ChromeAndPageAreaKeepTheirSizes) {
+    create_frame();
+    run_event_loop_for(100ms);
+    const main_frame_chrome& c = frame->chrome();
+    EXPECT_EQ(c.banner->GetSize(), wxSize(660, 120));
+    EXPECT_EQ(c.banner->GetPosition(), wxPoint(0, 0));
+    for (layout_Tab* t : c.tabs) {
+        EXPECT_EQ(t->GetSize(), wxSize(120, 120));
+        EXPECT_EQ(t->GetPosition().x, 0);
+    }
+    // Top to bottom: Date Time, Settings, Option.
+    EXPECT_LT(c.tabs[TAB_DATE_TIME]->GetPosition().y, c.tabs[TAB_SETTINGS]->GetPosition().y);
+    EXPECT_LT(c.tabs[TAB_SETTINGS]->GetPosition().y, c.tabs[TAB_OPTION]->GetPosition().y);
+    EXPECT_EQ(c.status_strip->GetSize(), wxSize(250, 38));
+    EXPECT_EQ(c.status_strip->GetPosition(), wxPoint(120 + 15 + 15, 120));
+    // The sync button and the page's panel end at the right border piece.
+    const wxRect sync = c.sync_button->GetRect();
+    EXPECT_EQ(sync.height, 38);
+    EXPECT_EQ(sync.GetRight(), 660 - 15 - 1);
+    const wxRect panel = shown_page().panel()->GetRect();
+    EXPECT_EQ(panel.x, 120 + 15);
+    EXPECT_EQ(panel.width, 510);
+    EXPECT_EQ(panel.y, 120 + 38);
+    EXPECT_GE(panel.height, 384);
+}
+
 TEST_F(MainFrameTest, StartsDisconnectedOnTheDateTimePageInEitherMode) {
     for (int mode : {SETTINGS_MODE_EXPRESS, SETTINGS_MODE_CUSTOM}) {
         SCOPED_TRACE(mode);
