@@ -19,16 +19,15 @@ for code in "$@"; do
     status=1
     continue
   fi
-  # The catalog as it would be for the current keys, then what has no usable translation.
-  msgmerge --quiet --no-fuzzy-matching -o "$work/$code.po" "$po" "$work/current.pot"
-  # Entries without a usable translation, header left out, shown by their keys.
-  missing=$(for filter in --untranslated --only-fuzzy; do
-              msgattrib "$filter" --no-obsolete --no-wrap "$work/$code.po" |
-                awk 'BEGIN { RS = "" } !/(^|\n)msgid ""\nmsgstr ""\n"/ && /msgid/'
-            done)
-  if [ -n "$missing" ]; then
-    echo "$code: keys without a translation:"
-    printf '%s\n' "$missing" | awk '/^msgid/ { p = 1 } /^msgstr/ { p = 0 } p { print "  " $0 }'
+  # Every current key needs a translated, non-fuzzy, live entry in the catalog
+  # as committed: an entry msgmerge would only revive from the obsolete ones
+  # is not in the compiled catalog.
+  if ! msgcmp "$po" "$work/current.pot" >"$work/$code.cmp" 2>&1; then
+    echo "$code: keys without a live translation:"
+    grep 'used but not defined' "$work/$code.cmp" | while IFS=: read -r _ line _; do
+      # The key of the reported .pot entry, as it stands in the template.
+      awk -v at="$line" 'NR >= at && /^msgid/ { p = 1 } p && /^msgstr/ { exit } p { print "  " $0 }' "$work/current.pot"
+    done
     status=1
   fi
   if ! msgfmt -c -o /dev/null "$po"; then
