@@ -5,6 +5,7 @@
 #include "setup_tool/layout/layout_SyncButton.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/pages/app_pageOptionLanguages.h"
+#include "setup_tool/pages/text_fitting.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <wx/combobox.h>
@@ -27,12 +28,10 @@ wxFont bold_font() {
     return font;
 }
 
+// Titles end before the choice column.
 wxStaticText* add_title(wxWindow* parent, const wxString& text, int x, int y) {
-    auto* title = new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
-    // GTK keeps the size measured for the old font; measure again.
-    title->SetFont(bold_font());
-    title->InvalidateBestSize();
-    title->SetSize(title->GetBestSize());
+    wxStaticText* title = fitted_static_text(parent, text, bold_font(), kChoiceX - x - TITLE_GAP);
+    title->Move(x, y);
     return title;
 }
 

@@ -3,6 +3,7 @@
 #include "setup_tool/layout/layout_ScolledPanel.h"
 #include "setup_tool/pages/option_group.h"
 #include "setup_tool/pages/option_group_layout.h"
+#include "setup_tool/pages/text_fitting.h"
 
 #include <wx/hyperlink.h>
 #include <wx/generic/hyperlink.h>
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int PROFILE_RADIO_X = 40;
 constexpr int PROFILE_DESCRIPTION_X = 190;
-
-// A static text sized for `font`: the label is set after the font, since a
-// static text keeps the size of the font it was created with.
-wxStaticText* text_in_font(wxWindow* panel, const wxString& text, const wxFont& font) {
-    auto* label = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->SetFont(font);
-    label->SetLabel(text);
-    label->SetSize(label->GetBestSize());
-    return label;
-}
 
 }  // namespace
 
@@ -45,10 +36,13 @@ int profile_entry::lay_out(wxWindow* panel, int top, int row_width, int separato
     wxSize radio = radio_->GetSize();
     radio_->Move(PROFILE_RADIO_X, centred_top(top, PROFILE_ROW_HEIGHT, radio.y));
 
-    title_text_ = text_in_font(panel, title_, title_font_);
-    title_text_->Move(PROFILE_RADIO_X + radio.x, centred_top(top, PROFILE_ROW_HEIGHT, title_text_->GetSize().y));
+    const int title_x = PROFILE_RADIO_X + radio.x;
+    title_text_ = fitted_static_text(panel, title_, title_font_, PROFILE_DESCRIPTION_X - title_x - TITLE_GAP);
+    title_text_->Move(title_x, centred_top(top, PROFILE_ROW_HEIGHT, title_text_->GetSize().y));
 
-    description_text_ = text_in_font(panel, description_, description_font_);
+    int extra_width = extra_ != nullptr ? extra_->GetSize().x : 0;
+    description_text_ =
+        fitted_static_text(panel, description_, description_font_, row_width - PROFILE_DESCRIPTION_X - extra_width);
     wxSize description = description_text_->GetSize();
     description_text_->Move(PROFILE_DESCRIPTION_X, centred_top(top, PROFILE_ROW_HEIGHT, description.y));
 

@@ -1,6 +1,7 @@
 #include "setup_tool/pages/option_group.h"
 
 #include "setup_tool/pages/option_group_layout.h"
+#include "setup_tool/pages/text_fitting.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <wx/image.h>
@@ -35,12 +36,8 @@ int option_group::lay_out(wxWindow* panel, int wrap_limit, int top, int title_x,
         options_[i]->create(panel, i == 0);
         widths.push_back(options_[i]->width());
     }
-    // Sized from the title font: a static text keeps the size of the font it
-    // was created with unless its label is set after the font.
-    title_text_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    title_text_->SetFont(title_font_);
-    title_text_->SetLabel(title_);
-    title_text_->SetSize(title_text_->GetBestSize());
+    // The title must end before the options column starts.
+    title_text_ = fitted_static_text(panel, title_, title_font_, options_x - title_x - TITLE_GAP);
 
     row_geometry row = place_row(widths, top, options_x, gap, wrap_limit, title_text_->GetSize().y);
     for (std::size_t i = 0; i < options_.size(); ++i)

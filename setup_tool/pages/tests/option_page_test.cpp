@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 namespace hvx::setup {
@@ -117,6 +118,24 @@ TEST_F(OptionPage, ListsTheFiveLanguagesWithTheOneInEffectSelected) {
     EXPECT_FALSE(page_->settings_mode_choice()->IsShown()) << "the settings-mode row is built hidden";
     EXPECT_EQ(page_->settings_mode_choice()->GetId(), 1005);
     EXPECT_EQ(panel_->last_position(), 0) << "the page never scrolls";
+}
+
+TEST_F(OptionPage, TitlesShowTheirWholeTextBeforeTheChoiceColumn) {
+    build(nullptr);
+    int choice_x = page_->language_choice()->GetPosition().x;
+    int titles = 0;
+    for (wxWindow* child : panel_->GetChildren()) {
+        auto* title = dynamic_cast<wxStaticText*>(child);
+        if (title == nullptr || title->GetPosition().x >= choice_x)
+            continue;
+        ++titles;
+        int width = 0;
+        wxFont font = title->GetFont();
+        panel_->GetTextExtent(title->GetLabel(), &width, nullptr, nullptr, nullptr, &font);
+        EXPECT_GE(title->GetSize().x, width) << title->GetLabel() << " is cut";
+        EXPECT_LT(title->GetRect().GetRight(), choice_x) << title->GetLabel();
+    }
+    EXPECT_EQ(titles, 2) << "language and settings-mode titles";
 }
 
 TEST_F(OptionPage, UsableAndCaptionedWithoutARecorder) {

@@ -69,6 +69,10 @@ TEST_P(ProfilesPage, IsBuiltWithNoProfileAndRowsOf128Pixels) {
         EXPECT_EQ(entry.title_text()->GetPosition().x, 40 + radio.width);
         wxRect description = entry.description_text()->GetRect();
         EXPECT_EQ(description.x, 190);
+        EXPECT_LT(entry.title_text()->GetRect().GetRight(), 190) << "profile " << i;
+        int right = description.GetRight() + (entry.extra_control() ? entry.extra_control()->GetSize().x : 0);
+        wxRect line = entry.separator()->GetRect();  // centred in the row's width
+        EXPECT_LE(right, 2 * line.x + line.width) << "profile " << i << " runs past the row";
         EXPECT_EQ(description.y, top + (128 - description.height) / 2);
         EXPECT_EQ(entry.separator()->GetRect(), wxRect(GetParam().separator_x, top + 128, 465, 1));
         EXPECT_EQ(entry.separator()->IsShown(), i + 1 < page().profiles().size());

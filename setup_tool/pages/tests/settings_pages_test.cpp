@@ -73,6 +73,10 @@ TEST_P(SettingsPage, IsBuiltHiddenAndDisabledOnEveryRowsDefault) {
             EXPECT_EQ(radio->HasFlag(wxRB_GROUP), o == 0) << "row " << r << " option " << o;
         }
         EXPECT_EQ(row.separator()->IsShown(), r + 1 < layout.rows.size()) << "only the last separator is hidden";
+        // The theme's font may be larger than the one the columns were drawn
+        // for: the title still ends before the options begin.
+        EXPECT_LT(row.title_text()->GetRect().GetRight(), row.option(0).radio_button()->GetPosition().x)
+            << "row " << r;
     }
     EXPECT_EQ(collected(), collect_block(layout, default_choices(layout)));
 }
