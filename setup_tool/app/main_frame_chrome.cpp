@@ -44,7 +44,10 @@ wxStaticBitmap* border_piece(wxWindow* parent, const char* name, int width, int 
 }
 
 wxPanel* blank_panel(wxWindow* parent, int width, int height) {
-    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(width, height), wxNO_BORDER, "panel");
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(width, height), wxNO_BORDER, "panel");
+    // The ground the tab and frame artwork is drawn on, not the theme's grey.
+    panel->SetBackgroundColour(wxColour(0xEE, 0xF1, 0xF6));
+    return panel;
 }
 
 layout_Tab* make_tab(wxWindow* parent, int page, const char* bitmap_stem, const wxString& caption,
