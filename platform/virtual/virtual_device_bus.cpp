@@ -1,5 +1,6 @@
 #include "platform/virtual/virtual_device_bus.h"
 
+#include "platform/virtual/virtual_pass_through.h"
 #include "simulator/sim_folder.h"
 
 #include <algorithm>
@@ -28,30 +29,7 @@ public:
     explicit VirtualVolume(std::unique_ptr<sim::SimDevice> device) : device_(std::move(device)) {}
 
     ScsiResult pass_through(ScsiCommand& command) override {
-        // A device pulled out while the volume is open stops answering.
-        if (!device_->present()) {
-            ScsiResult gone;
-            gone.transport = TransportResult::NoDevice;
-            return gone;
-        }
-        std::vector<std::uint8_t> out;
-        std::size_t in_room = 0;
-        if (command.direction == DataDirection::ToDevice)
-            out.assign(command.data.begin(), command.data.end());
-        else if (command.direction == DataDirection::FromDevice)
-            in_room = command.data.size();
-        sim::ScsiReply reply = device_->execute(command.cdb, out, in_room);
-
-        ScsiResult result;
-        result.transport = TransportResult::Ok;
-        result.status = reply.status;
-        result.sense = reply.sense;
-        if (command.direction == DataDirection::FromDevice) {
-            std::size_t n = std::min(reply.data.size(), command.data.size());
-            std::copy_n(reply.data.begin(), n, command.data.begin());
-            result.residual = command.data.size() - n;
-        }
-        return result;
+        return execute_on_sim_device(*device_, command);
     }
 
     std::optional<DiskGeometry> geometry() override {

@@ -1,6 +1,7 @@
 #include "platform/virtual/virtual_raw_disk.h"
 
 #include "platform/partition_table.h"
+#include "platform/virtual/virtual_pass_through.h"
 #include "simulator/device_description.h"
 #include "simulator/sim_device.h"
 #include "simulator/sim_folder.h"
@@ -64,27 +65,7 @@ public:
     std::string name() const override { return name_; }
 
     ScsiResult pass_through(ScsiCommand& command) override {
-        ScsiResult result;
-        if (!device_->present()) {
-            result.transport = TransportResult::NoDevice;
-            return result;
-        }
-        std::vector<std::uint8_t> out;
-        std::size_t in_room = 0;
-        if (command.direction == DataDirection::ToDevice)
-            out.assign(command.data.begin(), command.data.end());
-        else if (command.direction == DataDirection::FromDevice)
-            in_room = command.data.size();
-        sim::ScsiReply reply = device_->execute(command.cdb, out, in_room);
-        result.transport = TransportResult::Ok;
-        result.status = reply.status;
-        result.sense = reply.sense;
-        if (command.direction == DataDirection::FromDevice) {
-            std::size_t n = std::min(reply.data.size(), command.data.size());
-            std::copy_n(reply.data.begin(), n, command.data.begin());
-            result.residual = command.data.size() - n;
-        }
-        return result;
+        return execute_on_sim_device(*device_, command);
     }
 
     int read(std::uint64_t offset, std::span<std::uint8_t> data) override {
@@ -262,10 +243,11 @@ VirtualRawDiskProvider::VirtualRawDiskProvider(fs::path folder)
 
 VirtualRawDiskProvider::~VirtualRawDiskProvider() = default;
 
-std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_volume(char letter, int& os_error) {
+std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_plugged(const std::function<bool(const sim::DeviceDescription&)>& is_it,
+                                                               bool volume_view, int& os_error) {
     sim::SimFolder folder(folder_);
     for (const auto& d : folder.plugged()) {
-        if (d.letter != letter)
+        if (!is_it(d))
             continue;
         auto device = folder.open_device(d);
         if (!device) {
@@ -273,10 +255,14 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_volume(char letter, int& o
             return nullptr;
         }
         os_error = 0;
-        return make_virtual_raw_disk(std::move(device), d.name, true, usb_identity_of(d), locks_);
+        return make_virtual_raw_disk(std::move(device), d.name, volume_view, usb_identity_of(d), locks_);
     }
     os_error = ENOENT;
     return nullptr;
+}
+
+std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_volume(char letter, int& os_error) {
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, true, os_error);
 }
 
 void VirtualRawDiskProvider::refresh_numbers() {
@@ -323,20 +309,7 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_physical(int number, int& 
         }
         name = it->second;
     }
-    sim::SimFolder folder(folder_);
-    for (const auto& d : folder.plugged()) {
-        if (d.name != name)
-            continue;
-        auto device = folder.open_device(d);
-        if (!device) {
-            os_error = ENODEV;
-            return nullptr;
-        }
-        os_error = 0;
-        return make_virtual_raw_disk(std::move(device), d.name, false, usb_identity_of(d), locks_);
-    }
-    os_error = ENOENT;
-    return nullptr;
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.name == name; }, false, os_error);
 }
 
 std::unique_ptr<RawDiskProvider> make_virtual_raw_disks(const std::string& folder) {

@@ -8,6 +8,7 @@
 #include "platform/raw_disk.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,9 @@ public:
 
 private:
     void refresh_numbers();
+    // The first plugged device `is_it` picks, opened whole or as its volume.
+    std::unique_ptr<RawDisk> open_plugged(const std::function<bool(const sim::DeviceDescription&)>& is_it,
+                                          bool volume_view, int& os_error);
 
     std::filesystem::path folder_;
     std::shared_ptr<VirtualLockTable> locks_;
