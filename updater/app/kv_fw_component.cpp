@@ -19,7 +19,7 @@ bool bytes_equal(const std::uint8_t* header, std::size_t offset, const char* tex
     return std::memcmp(header + offset, text, std::strlen(text)) == 0;
 }
 
-std::uint16_t be16(const std::vector<std::uint8_t>& content, std::size_t offset) {
+std::uint16_t be16(std::span<const std::uint8_t> content, std::size_t offset) {
     return static_cast<std::uint16_t>((content[offset] << 8) | content[offset + 1]);
 }
 
@@ -70,13 +70,19 @@ int CKvFwComponent::Load() {
     if (fileName_.empty())
         return -69;
 
-    std::vector<std::uint8_t> content;
+    // The image goes straight into its buffer: images are held for the whole
+    // update, so a second copy would double the memory they cost.
     if (config->FilesFirst()) {
-        std::ifstream file(fileName_, std::ios::binary);
+        std::ifstream file(fileName_, std::ios::binary | std::ios::ate);
         if (file) {
             fromFile_ = true;
-            content.assign(std::istreambuf_iterator<char>(file), {});
-            if (file.bad())
+            std::streamoff size = file.tellg();
+            if (size < 0)
+                return -12;
+            if (data_.SetSize(static_cast<std::size_t>(size)) != 0)
+                return -1;
+            file.seekg(0);
+            if (size > 0 && !file.read(reinterpret_cast<char*>(data_.Data()), size))
                 return -12;
         }
     }
@@ -90,26 +96,25 @@ int CKvFwComponent::Load() {
         if (!bytes)
             return -11;
         fromResource_ = true;
-        content.assign(bytes->begin(), bytes->end());
+        if (data_.SetSize(bytes->size()) != 0)
+            return -1;
+        std::copy(bytes->begin(), bytes->end(), data_.Data());
     }
     loaded_ = true;
     productVersion_.SetFromResource(fromResource_);
     componentVersion_.SetFromResource(fromResource_);
 
+    std::span<const std::uint8_t> content(data_.Data(), data_.GetCount());
     std::copy_n(content.begin(), std::min(content.size(), kHeaderSize), header_.begin());
     kind_ = RecogniseKind(header_.data(), std::min(content.size(), kHeaderSize));
     if (kind_ == kKindText)
         ParseTextVersions(content, fromResource_ ? '\r' : '\n');
     else if (int err = ParseBinaryVersions(content); err != 0)
         return err;
-
-    if (data_.SetSize(content.size()) != 0)
-        return -1;
-    std::copy(content.begin(), content.end(), data_.Data());
     return 0;
 }
 
-int CKvFwComponent::ParseBinaryVersions(const std::vector<std::uint8_t>& content) {
+int CKvFwComponent::ParseBinaryVersions(std::span<const std::uint8_t> content) {
     std::size_t base = kind_ == kKindFullHeader ? 0x40 : 0x18;
     // The last version field is a 2-byte value in a 4-byte slot.
     if (content.size() < base + 5 * 4 + 2)
@@ -131,7 +136,7 @@ int CKvFwComponent::ParseBinaryVersions(const std::vector<std::uint8_t>& content
     return 0;
 }
 
-void CKvFwComponent::ParseTextVersions(const std::vector<std::uint8_t>& content, char lineEnd) {
+void CKvFwComponent::ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd) {
     static const std::string kProduct = "Product Version:";
     static const std::string kComponent = "Component Version:";
     bool product = false, component = false;

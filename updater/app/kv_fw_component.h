@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace hvx::updater {
@@ -43,8 +44,8 @@ public:
 
 private:
     int Load();
-    int ParseBinaryVersions(const std::vector<std::uint8_t>& content);
-    void ParseTextVersions(const std::vector<std::uint8_t>& content, char lineEnd);
+    int ParseBinaryVersions(std::span<const std::uint8_t> content);
+    void ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd);
 
     CKvUpdater* updater_;
     std::uint8_t driveIndex_;
