@@ -7,6 +7,7 @@
 #include "setup_tool/pages/app_pageTimeClock.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
+#include <algorithm>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/radiobut.h>
@@ -27,6 +28,15 @@ constexpr int kFirstLineY = 128;
 constexpr int kSecondLineY = 256;
 constexpr int kBlockOffsetY = 27;   // a block's first row below its line
 constexpr int kSnapshotValueOffsetY = 73;
+
+// The choices are 180 x 20 as drawn; a translated caption in the theme's bold
+// font may need more, and a radio button squeezed below its own size is drawn
+// wrong by GTK.
+void keep_room_for_label(wxRadioButton* choice) {
+    choice->InvalidateBestSize();
+    const wxSize best = choice->GetBestSize();
+    choice->SetSize(std::max(180, best.x), std::max(20, best.y));
+}
 
 wxFont bold_font() {
     wxFont font = default_gui_font();
@@ -80,6 +90,7 @@ void app_pageTime::build_controls() {
     pc_choice_ = new wxRadioButton(p, CHOICE_ID, _("PC Date Time"), wxPoint(kChoiceX, kFirstChoiceY), wxSize(180, 20),
                                    wxRB_GROUP, wxDefaultValidator, "radioButton");
     pc_choice_->SetFont(bold);
+    keep_room_for_label(pc_choice_);
     pc_date_label_ = add_text(p, _("Date"), kLeftX, kFirstChoiceY + kLabelOffsetY);
     pc_time_label_ = add_text(p, _("Time"), kRightX, kFirstChoiceY + kLabelOffsetY);
     pc_date_ = add_text(p, pc_date_text(now), kLeftX, kFirstChoiceY + kValueOffsetY);
@@ -90,6 +101,7 @@ void app_pageTime::build_controls() {
     custom_choice_ = new wxRadioButton(p, CHOICE_ID, _("Custom Date Time"), wxPoint(kChoiceX, custom_y),
                                        wxSize(180, 20), 0, wxDefaultValidator, "radioButton");
     custom_choice_->SetFont(bold);
+    keep_room_for_label(custom_choice_);
     custom_date_label_ = add_text(p, _("Date"), kLeftX, custom_y + kLabelOffsetY);
     custom_time_label_ = add_text(p, _("Time"), kRightX, custom_y + kLabelOffsetY);
     date_picker_ = new wxDatePickerCtrl(p, PICKER_ID, now, wxPoint(kLeftX, custom_y + kValueOffsetY),

@@ -90,6 +90,13 @@ TEST_P(EveryLanguage, WindowSpeaksTheStoredLanguage) {
     ASSERT_TRUE(wait_for_connected());
     EXPECT_EQ(tab(TAB_SETTINGS)->caption(), wxString::FromUTF8(GetParam().settings_tab));
     EXPECT_EQ(status_text(), wxString::FromUTF8(GetParam().connected));
+    // Translated captions in the bold font still get the room they need.
+    auto& time_page = static_cast<app_pageTime&>(frame->page(PAGE_TIME));
+    for (wxRadioButton* choice : {time_page.pc_choice(), time_page.custom_choice()}) {
+        choice->InvalidateBestSize();
+        EXPECT_GE(choice->GetSize().x, choice->GetBestSize().x) << choice->GetLabel();
+        EXPECT_GE(choice->GetSize().y, choice->GetBestSize().y) << choice->GetLabel();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::ValuesIn(LANGUAGES));
