@@ -144,6 +144,9 @@ private:
     Identity IdentityFor(int updaterMode) const;
     // Whether the open disk answers INQUIRY as the player of `identity`.
     bool InquiryMatches(const Identity& identity);
+    // With a disk open: true when it answers as the player and is the
+    // index-th such answer of this search; otherwise the disk is closed.
+    bool IsWantedMatch(const Identity& identity, int index, int& matches);
     bool UsbCheck(const Identity& identity);
     // Runs `step` up to kVolumeRetries times; `failure` after the last.
     template <typename Step>

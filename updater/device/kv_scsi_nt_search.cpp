@@ -78,6 +78,16 @@ bool CKvScsi_Nt::UsbCheck(const Identity& identity) {
     return identity.usbSecondProduct != 0 && usb->product_id == identity.usbSecondProduct;
 }
 
+bool CKvScsi_Nt::IsWantedMatch(const Identity& identity, int index, int& matches) {
+    if (InquiryMatches(identity)) {
+        if (matches == index)
+            return true;
+        ++matches;
+    }
+    CloseVolume();
+    return false;
+}
+
 int CKvScsi_Nt::OpenByDriveLetter(int index, int updaterMode) {
     const Identity identity = IdentityFor(updaterMode);
     CloseVolume();
@@ -90,15 +100,8 @@ int CKvScsi_Nt::OpenByDriveLetter(int index, int updaterMode) {
         disk_ = disks_->open_volume(letter, osError);
         if (!disk_)
             continue;
-        if (!InquiryMatches(identity)) {
-            CloseVolume();
+        if (!IsWantedMatch(identity, index, matches))
             continue;
-        }
-        if (matches != index) {
-            ++matches;
-            CloseVolume();
-            continue;
-        }
         if (identity.usbCheck && !UsbCheck(identity)) {
             CloseVolume();
             continue;
@@ -141,15 +144,8 @@ int CKvScsi_Nt::OpenByPhysicalDrive(int index, int updaterMode) {
         disk_ = disks_->open_physical(number, osError);
         if (!disk_)
             continue;
-        if (!InquiryMatches(identity)) {
-            CloseVolume();
+        if (!IsWantedMatch(identity, index, matches))
             continue;
-        }
-        if (matches != index) {
-            ++matches;
-            CloseVolume();
-            continue;
-        }
         ClearLastError();
         return 0;
     }
