@@ -21,16 +21,9 @@ constexpr int kChoiceX = 200;
 constexpr int kLineY = 48;
 const wxSize kChoiceSize(160, 24);
 
-wxFont bold_font() {
-    wxFont font = default_gui_font();
-    font.SetPointSize(font.GetPointSize() + 1);
-    font.MakeBold();
-    return font;
-}
-
 // Titles end before the choice column.
 wxStaticText* add_title(wxWindow* parent, const wxString& text, int x, int y) {
-    wxStaticText* title = fitted_static_text(parent, text, bold_font(), kChoiceX - x - TITLE_GAP);
+    wxStaticText* title = fitted_static_text(parent, text, bold_caption_font(), kChoiceX - x - TITLE_GAP);
     title->Move(x, y);
     return title;
 }

@@ -5,6 +5,7 @@
 #include "setup_tool/layout/status_state.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/pages/app_pageTimeClock.h"
+#include "setup_tool/pages/text_fitting.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <algorithm>
@@ -36,13 +37,6 @@ void keep_room_for_label(wxRadioButton* choice) {
     choice->InvalidateBestSize();
     const wxSize best = choice->GetBestSize();
     choice->SetSize(std::max(180, best.x), std::max(20, best.y));
-}
-
-wxFont bold_font() {
-    wxFont font = default_gui_font();
-    font.SetPointSize(font.GetPointSize() + 1);
-    font.MakeBold();
-    return font;
 }
 
 wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y, const wxFont* font = nullptr) {
@@ -84,7 +78,7 @@ app_pageTime::app_pageTime(layout_Status* status_strip, const wxString& done_tex
 void app_pageTime::build_controls() {
     layout_ScolledPanel* p = panel();
     p->SetBackgroundColour(*wxWHITE);
-    const wxFont bold = bold_font();
+    const wxFont bold = bold_caption_font();
     const wxDateTime now(std::chrono::system_clock::to_time_t(now_()));
 
     pc_choice_ = new wxRadioButton(p, CHOICE_ID, _("PC Date Time"), wxPoint(kChoiceX, kFirstChoiceY), wxSize(180, 20),

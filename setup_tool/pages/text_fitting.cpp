@@ -1,5 +1,7 @@
 #include "setup_tool/pages/text_fitting.h"
 
+#include "setup_tool/layout/erase_painting.h"
+
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
@@ -22,6 +24,13 @@ wxSize text_extent(wxWindow* window, const wxString& text, const wxFont& font) {
 }
 
 }  // namespace
+
+wxFont bold_caption_font() {
+    wxFont font = default_gui_font();
+    font.SetPointSize(font.GetPointSize() + 1);
+    font.MakeBold();
+    return font;
+}
 
 wxStaticText* fitted_static_text(wxWindow* parent, const wxString& text, const wxFont& font, int max_width) {
     wxFont fitted = font;

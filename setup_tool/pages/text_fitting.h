@@ -15,6 +15,10 @@ constexpr int SMALLEST_FITTED_POINT_SIZE = 7;
 // Room kept between a title and the column after it.
 constexpr int TITLE_GAP = 4;
 
+// The GUI font one point larger and bold: the titles of the date-and-time
+// and option pages.
+wxFont bold_caption_font();
+
 // A static text in `font`, at most `max_width` wide if a font down to
 // SMALLEST_FITTED_POINT_SIZE points makes it fit; sized to its text.
 wxStaticText* fitted_static_text(wxWindow* parent, const wxString& text, const wxFont& font, int max_width);
