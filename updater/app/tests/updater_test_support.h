@@ -31,7 +31,7 @@ inline std::vector<std::uint8_t> Utf16(const std::string& ascii, std::size_t wid
 inline std::vector<std::uint8_t> Le(std::uint32_t value, int width) {
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < width; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        bytes.push_back(i < 4 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0);
     return bytes;
 }
 
