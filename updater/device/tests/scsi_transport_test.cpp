@@ -23,7 +23,7 @@ public:
     }
     void StepIt() override {}
     void RefreshDeviceInfo() override {}
-    int keepAlives = 0;
+    std::atomic<int> keepAlives{0};  // watched from another thread
     int lastValue = -1;
 };
 
