@@ -18,9 +18,7 @@ layout_ImgButton::layout_ImgButton(wxWindow* parent, const wxBitmap& out, const 
                                    const wxBitmap& down, const wxPoint& pos, const wxSize& size,
                                    const wxString& caption, int text_x, int text_y, wxEventType command_type)
     : wxPanel(parent, wxID_ANY, pos, size, wxNO_BORDER, "panel"),
-      out_(out),
-      over_(over),
-      down_(down),
+      images_{out, over, down},
       caption_(caption),
       text_x_(text_x),
       text_y_(text_y),
@@ -39,20 +37,19 @@ void layout_ImgButton::on_left_up(wxMouseEvent& event) {
     set_state(BUTTON_OUT);
     if (!released_inside(*this, event))
         return;
-    wxCommandEvent command(command_type_, command_id_);
+    wxCommandEvent command(command_type_, COMMAND_ID);
     command.SetEventObject(this);
     GetEventHandler()->ProcessEvent(command);
 }
 
 void layout_ImgButton::on_erase_background(wxEraseEvent& event) {
     paint_on_erase(*this, event, [this](wxDC& dc) {
-        int image = image_of_state(state_);
-        draw_bitmap_at_origin(dc, image == BUTTON_OVER ? over_ : image == BUTTON_DOWN ? down_ : out_);
+        draw_bitmap_at_origin(dc, images_.for_state(state_));
         wxFont font = default_gui_font();
         font.SetUnderlined(true);
         font.SetPointSize(font.GetPointSize() + 2);
         dc.SetFont(font);
-        dc.SetTextForeground(image == BUTTON_OUT ? wxColour(0, 0, 255) : wxColour(255, 0, 0));
+        dc.SetTextForeground(image_of_state(state_) == BUTTON_OUT ? wxColour(0, 0, 255) : wxColour(255, 0, 0));
         dc.DrawText(caption_, text_x_, text_y_);
     });
 }

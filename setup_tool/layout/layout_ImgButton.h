@@ -3,7 +3,7 @@
 // pressed). A click emits a command event of the creator's type with id
 // 1011, which travels up to the parent dialog.
 
-#include "setup_tool/layout/button_state.h"
+#include "setup_tool/layout/state_bitmaps.h"
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -32,13 +32,10 @@ private:
     void set_state(int state);
 
     int state_ = BUTTON_OUT;
-    wxBitmap out_;
-    wxBitmap over_;
-    wxBitmap down_;
+    state_bitmaps images_;
     wxString caption_;
     int text_x_;
     int text_y_;
-    int command_id_ = COMMAND_ID;
     wxEventType command_type_;
 
     wxDECLARE_EVENT_TABLE();

@@ -21,9 +21,7 @@ layout_SyncButton::layout_SyncButton(wxWindow* parent, const wxBitmap& out, cons
                                      int text_x, int text_y, std::function<void()> on_click,
                                      std::function<void()> after_paint, int point_size)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER, "panel"),
-      out_(out),
-      over_(over),
-      down_(down),
+      images_{out, over, down},
       caption_(caption),
       text_colour_(text_colour),
       text_x_(text_x),
@@ -71,11 +69,10 @@ void layout_SyncButton::on_erase_background(wxEraseEvent& event) {
     paint_on_erase(*this, event, [this](wxDC& dc) {
         dc.SetFont(caption_font());
         dc.SetTextForeground(text_colour_);
-        wxSize size(text_x_ + dc.GetTextExtent(caption_).GetWidth() + CAPTION_MARGIN, height_);
+        wxSize size(text_x_ + dc.GetTextExtent(caption_).GetWidth() + CAPTION_MARGIN, HEIGHT);
         SetMinSize(size);
         SetMaxSize(size);
-        int image = image_of_state(state_);
-        draw_bitmap_at_origin(dc, image == BUTTON_OVER ? over_ : image == BUTTON_DOWN ? down_ : out_);
+        draw_bitmap_at_origin(dc, images_.for_state(state_));
         dc.DrawText(caption_, text_x_, text_y_);
     });
     if (after_paint_)

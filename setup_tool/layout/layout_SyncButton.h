@@ -4,7 +4,7 @@
 // the owner through a callback; after each paint a second callback lets the
 // owner lay its row out again, since the width may have changed.
 
-#include "setup_tool/layout/button_state.h"
+#include "setup_tool/layout/state_bitmaps.h"
 
 #include <functional>
 #include <wx/bitmap.h>
@@ -42,10 +42,7 @@ private:
     wxFont caption_font() const;
 
     int state_ = BUTTON_OUT;
-    wxBitmap out_;
-    wxBitmap over_;
-    wxBitmap down_;
-    int height_ = HEIGHT;
+    state_bitmaps images_;
     wxString caption_;
     wxColour text_colour_;
     int text_x_;

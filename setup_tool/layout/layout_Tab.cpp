@@ -18,9 +18,7 @@ layout_Tab::layout_Tab(wxWindow* parent, const wxSize& size, int tab_index, cons
                        const wxBitmap& over, const wxBitmap& down, const wxString& caption, int text_centre_x,
                        int text_top_y, const wxColour& text_colour, std::function<void(int)> on_select)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxNO_BORDER, "panel"),
-      out_(out),
-      over_(over),
-      down_(down),
+      images_{out, over, down},
       caption_(caption),
       text_centre_x_(text_centre_x),
       text_top_y_(text_top_y),
@@ -64,8 +62,7 @@ void layout_Tab::on_left_up(wxMouseEvent& event) {
 
 void layout_Tab::on_erase_background(wxEraseEvent& event) {
     paint_on_erase(*this, event, [this](wxDC& dc) {
-        int image = image_of_state(state_);
-        draw_bitmap_at_origin(dc, image == BUTTON_OVER ? over_ : image == BUTTON_DOWN ? down_ : out_);
+        draw_bitmap_at_origin(dc, images_.for_state(state_));
         wxFont font = default_gui_font();
         font.SetUnderlined(state_ == BUTTON_OVER);
         dc.SetFont(font);

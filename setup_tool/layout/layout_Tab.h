@@ -4,7 +4,7 @@
 // tab's index to the owner and latches the tab as selected; a selected tab
 // ignores the mouse until the owner clears it.
 
-#include "setup_tool/layout/button_state.h"
+#include "setup_tool/layout/state_bitmaps.h"
 
 #include <functional>
 #include <wx/bitmap.h>
@@ -40,9 +40,7 @@ private:
     void on_left_up(wxMouseEvent& event);
 
     int state_ = BUTTON_OUT;
-    wxBitmap out_;
-    wxBitmap over_;
-    wxBitmap down_;
+    state_bitmaps images_;
     wxString caption_;
     int text_centre_x_;
     int text_top_y_;
