@@ -106,29 +106,13 @@ public:
             return 0;
         if (mounted())
             return EBUSY;
-        if (!block_device_) {
-            locked_ = true;
-            return 0;
-        }
-        int fd = open_node(nodes_.io_node, true);
-        if (fd < 0)
-            return errno;
-        replace_io_fd(fd);
-        locked_ = true;
-        return 0;
+        return reopen_io(true);
     }
 
     int unlock() override {
         if (!locked_)
             return 0;
-        if (block_device_) {
-            int fd = open_node(nodes_.io_node, false);
-            if (fd < 0)
-                return errno;
-            replace_io_fd(fd);
-        }
-        locked_ = false;
-        return 0;
+        return reopen_io(false);
     }
 
     int dismount() override {
@@ -203,6 +187,20 @@ private:
                 if (source_is(entry.source, node))
                     return true;
         return false;
+    }
+
+    // Takes or gives up exclusive use of the disk: a block device's io node
+    // is opened again with or without O_EXCL; a plain file has nothing to
+    // reopen.
+    int reopen_io(bool exclusive) {
+        if (block_device_) {
+            int fd = open_node(nodes_.io_node, exclusive);
+            if (fd < 0)
+                return errno;
+            replace_io_fd(fd);
+        }
+        locked_ = exclusive;
+        return 0;
     }
 
     void replace_io_fd(int fd) {
