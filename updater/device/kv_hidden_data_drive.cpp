@@ -1,7 +1,5 @@
 #include "updater/device/kv_hidden_data_drive.h"
 
-#include "updater/app/kv_progress.h"
-#include "updater/device/kv_drive_chunks.h"
 #include "updater/device/kv_drive_text.h"
 
 #include <algorithm>
@@ -18,8 +16,6 @@ void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
-
-unsigned long long ull(std::uint64_t v) { return v; }
 
 }  // namespace
 
@@ -71,35 +67,16 @@ int CKvHiddenDataDrive::WriteJanus(int* chunks) {
 
     const std::uint32_t total = static_cast<std::uint32_t>(sectors);
     putLe(&janusHeader_[28], total, 4);
-    const KvChunks plan(total, sectorSize);
-    if (chunks)
-        *chunks = static_cast<int>(plan.Count());
-    if (CKvProgress* progress = Progress())
-        progress->ReportDriveOperation(kJanusDriveOperation, static_cast<int>(plan.Count()), GetIndex());
-
-    CKvByteArray buffer(std::size_t{plan.PerChunk()} * sectorSize, 0xFF);
-    if (buffer.GetLastError())
-        err = -1;
-    std::uint64_t written = 0;
-    for (std::uint64_t k = 0; !err && k < plan.Count(); ++k) {
-        const KvChunk c = plan.At(k);
-        const std::size_t bytes = std::size_t{c.count} * sectorSize;
-        if (k == 0)
-            std::memcpy(buffer.GetData(), janusHeader_.data(), std::min(bytes, janusHeader_.size()));
-        else if (k == 1)
-            std::fill_n(buffer.GetData(), std::min(bytes, janusHeader_.size()), 0xFF);
-        err = WriteSectors(c.first, c.count, buffer.Bytes().first(bytes));
-        if (!err) {
-            written += c.count;
-            KeepAlive();
-        }
-    }
-    if (err) {
-        Log(DriveLogLine("  (FAIL) Wrote 0x%llx(%llu) of 0x%llx(%llu) sectors.", ull(written), ull(written),
-                         ull(total), ull(total)));
-        return Fail(err);
-    }
-    return 0;
+    return WriteChunked(total, sectorSize, kJanusDriveOperation, chunks, 0xFF,
+                        [this](std::uint64_t k, std::uint64_t, std::uint8_t* data, std::size_t bytes) {
+                            // The header opens the first chunk; the chunks after
+                            // it are 0xFF throughout.
+                            const std::size_t head = std::min(bytes, janusHeader_.size());
+                            if (k == 0)
+                                std::memcpy(data, janusHeader_.data(), head);
+                            else if (k == 1)
+                                std::fill_n(data, head, 0xFF);
+                        });
 }
 
 }  // namespace hvx::updater

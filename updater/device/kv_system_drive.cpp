@@ -142,20 +142,31 @@ int CKvSystemDrive::WriteImage(int* chunks) {
     }
 
     const std::uint64_t total = (image_->Size() + sectorSize - 1) / sectorSize;
+    err = WriteChunked(total, sectorSize, kWriteDriveOperation, chunks, 0,
+                       [this](std::uint64_t, std::uint64_t at, std::uint8_t* data, std::size_t bytes) {
+                           image_->ReadSpan(static_cast<std::size_t>(at), data, bytes);
+                       });
+    if (err)
+        return err;
+    Log(DriveLogLine("  (PASS) Wrote 0x%llx(%llu) sectors.", ull(total), ull(total)));
+    return 0;
+}
+
+int CKvSystemDrive::WriteChunked(std::uint64_t total, std::uint32_t sectorSize, int operation, int* chunks,
+                                 std::uint8_t initial, const ChunkFill& fill) {
     const KvChunks plan(total, sectorSize);
     if (chunks)
         *chunks = static_cast<int>(plan.Count());
     if (CKvProgress* progress = Progress())
-        progress->ReportDriveOperation(kWriteDriveOperation, static_cast<int>(plan.Count()), GetIndex());
+        progress->ReportDriveOperation(operation, static_cast<int>(plan.Count()), GetIndex());
 
-    CKvByteArray buffer(std::size_t{plan.PerChunk()} * sectorSize);
-    if (buffer.GetLastError())
-        err = -1;
+    CKvByteArray buffer(std::size_t{plan.PerChunk()} * sectorSize, initial);
+    int err = buffer.GetLastError() ? -1 : 0;
     std::uint64_t written = 0;
     for (std::uint64_t k = 0; !err && k < plan.Count(); ++k) {
         const KvChunk c = plan.At(k);
         const std::size_t bytes = std::size_t{c.count} * sectorSize;
-        image_->ReadSpan(static_cast<std::size_t>(c.first * sectorSize), buffer.GetData(), bytes);
+        fill(k, c.first * sectorSize, buffer.GetData(), bytes);
         err = WriteSectors(c.first, c.count, buffer.Bytes().first(bytes));
         if (!err) {
             written += c.count;
@@ -167,7 +178,6 @@ int CKvSystemDrive::WriteImage(int* chunks) {
                          ull(total), ull(total)));
         return Fail(err);
     }
-    Log(DriveLogLine("  (PASS) Wrote 0x%llx(%llu) sectors.", ull(total), ull(total)));
     return 0;
 }
 

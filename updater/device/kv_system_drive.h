@@ -8,6 +8,7 @@
 #include "updater/device/kv_drive.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace hvx::updater {
@@ -62,6 +63,16 @@ protected:
     // Creates the image and sets the desired size from it.
     int CreateImage();
     int WriteImage(int* chunks);
+
+    // Fills one chunk before it is written: its index, its byte offset in
+    // the drive, and its bytes (the buffer keeps what the chunk before left).
+    using ChunkFill = std::function<void(std::uint64_t chunk, std::uint64_t at, std::uint8_t* data,
+                                         std::size_t bytes)>;
+    // Writes `total` sectors chunk by chunk from a buffer that starts as
+    // `initial` bytes; `chunks` receives the chunk count and the progress
+    // hears `operation` with it. A failure logs how far the writing got.
+    int WriteChunked(std::uint64_t total, std::uint32_t sectorSize, int operation, int* chunks,
+                     std::uint8_t initial, const ChunkFill& fill);
 
 private:
     void SetDesiredSizeFromImage();
