@@ -9,6 +9,7 @@
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/radiobut.h>
@@ -33,10 +34,14 @@ constexpr int kSnapshotValueOffsetY = 73;
 // The choices are 180 x 20 as drawn; a translated caption in the theme's bold
 // font may need more, and a radio button squeezed below its own size is drawn
 // wrong by GTK.
-void keep_room_for_label(wxRadioButton* choice) {
+wxRadioButton* add_choice(wxWindow* parent, const wxString& caption, int y, long style, const wxFont& font) {
+    auto* choice = new wxRadioButton(parent, app_pageTime::CHOICE_ID, caption, wxPoint(kChoiceX, y), wxSize(180, 20),
+                                     style, wxDefaultValidator, "radioButton");
+    choice->SetFont(font);
     choice->InvalidateBestSize();
     const wxSize best = choice->GetBestSize();
     choice->SetSize(std::max(180, best.x), std::max(20, best.y));
+    return choice;
 }
 
 wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y, const wxFont* font = nullptr) {
@@ -81,10 +86,7 @@ void app_pageTime::build_controls() {
     const wxFont bold = bold_caption_font();
     const wxDateTime now(std::chrono::system_clock::to_time_t(now_()));
 
-    pc_choice_ = new wxRadioButton(p, CHOICE_ID, _("PC Date Time"), wxPoint(kChoiceX, kFirstChoiceY), wxSize(180, 20),
-                                   wxRB_GROUP, wxDefaultValidator, "radioButton");
-    pc_choice_->SetFont(bold);
-    keep_room_for_label(pc_choice_);
+    pc_choice_ = add_choice(p, _("PC Date Time"), kFirstChoiceY, wxRB_GROUP, bold);
     pc_date_label_ = add_text(p, _("Date"), kLeftX, kFirstChoiceY + kLabelOffsetY);
     pc_time_label_ = add_text(p, _("Time"), kRightX, kFirstChoiceY + kLabelOffsetY);
     pc_date_ = add_text(p, pc_date_text(now), kLeftX, kFirstChoiceY + kValueOffsetY);
@@ -92,10 +94,7 @@ void app_pageTime::build_controls() {
 
     first_line_ = add_line(p, kFirstLineY);
     const int custom_y = kFirstLineY + kBlockOffsetY;
-    custom_choice_ = new wxRadioButton(p, CHOICE_ID, _("Custom Date Time"), wxPoint(kChoiceX, custom_y),
-                                       wxSize(180, 20), 0, wxDefaultValidator, "radioButton");
-    custom_choice_->SetFont(bold);
-    keep_room_for_label(custom_choice_);
+    custom_choice_ = add_choice(p, _("Custom Date Time"), custom_y, 0, bold);
     custom_date_label_ = add_text(p, _("Date"), kLeftX, custom_y + kLabelOffsetY);
     custom_time_label_ = add_text(p, _("Time"), kRightX, custom_y + kLabelOffsetY);
     date_picker_ = new wxDatePickerCtrl(p, PICKER_ID, now, wxPoint(kLeftX, custom_y + kValueOffsetY),
@@ -127,11 +126,10 @@ void app_pageTime::show_choice_status() { layout_Page::set_status(pc_choice_sele
 
 void app_pageTime::update_dependents() {
     const bool pc = pc_choice_selected();
-    for (wxWindow* w : {static_cast<wxWindow*>(pc_date_label_), static_cast<wxWindow*>(pc_time_label_),
-                        static_cast<wxWindow*>(pc_date_), static_cast<wxWindow*>(pc_time_)})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{pc_date_label_, pc_time_label_, pc_date_, pc_time_})
         w->Enable(pc);
-    for (wxWindow* w : {static_cast<wxWindow*>(custom_date_label_), static_cast<wxWindow*>(custom_time_label_),
-                        static_cast<wxWindow*>(date_picker_), static_cast<wxWindow*>(time_picker_)})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{custom_date_label_, custom_time_label_, date_picker_, time_picker_})
         w->Enable(!pc);
     show_choice_status();
 }
