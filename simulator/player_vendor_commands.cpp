@@ -70,6 +70,27 @@ bool knows_command(std::uint8_t direction, std::uint8_t code, std::uint8_t major
 
 bool nand_like(const PlayerState& s) { return s.media_type == 0 || s.media_type == 4; }
 
+// Where on the media the sectors a sector command names lie.
+struct SectorRange {
+    std::uint64_t at = 0;     // media byte of the first sector
+    std::uint64_t bytes = 0;  // all of them
+};
+
+// The sectors of a drive sector command (drive in byte 2, first sector in
+// bytes 3-10, count in 11-14); 0, or the player's error code when the drive
+// or the sectors do not exist.
+std::uint16_t sector_range(const PlayerState& s, const std::vector<std::uint8_t>& cdb, SectorRange& out) {
+    if (cdb[2] >= s.drives.size())
+        return player_error::kInvalidDriveNumber;
+    const PlayerDrive& d = s.drives[cdb[2]];
+    const std::uint64_t sectors = d.bytes / s.sector_bytes;
+    const std::uint64_t first = be_value(cdb, 3, 8), count = be_value(cdb, 11, 4);
+    if (first > sectors || count > sectors - first)
+        return player_error::kSectorOutOfBounds;
+    out = {d.offset + first * s.sector_bytes, count * s.sector_bytes};
+    return 0;
+}
+
 }  // namespace
 
 ScsiReply VirtualPlayer::vendor_command(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
@@ -202,34 +223,25 @@ ScsiReply VirtualPlayer::drive_info(const PlayerState& s, const PlayerDrive& d, 
 
 ScsiReply VirtualPlayer::read_drive_sectors(const PlayerState& s, const std::vector<std::uint8_t>& cdb,
                                             std::size_t room) {
-    if (cdb[2] >= s.drives.size())
-        return device_error(player_error::kInvalidDriveNumber);
-    const PlayerDrive& d = s.drives[cdb[2]];
-    const std::uint64_t sectors = d.bytes / s.sector_bytes;
-    const std::uint64_t first = be_value(cdb, 3, 8), count = be_value(cdb, 11, 4);
-    if (first > sectors || count > sectors - first)
-        return device_error(player_error::kSectorOutOfBounds);
+    SectorRange range;
+    if (auto code = sector_range(s, cdb, range))
+        return device_error(code);
     // Never more than the host has room for, so a large count costs no memory.
     ScsiReply reply;
-    reply.data.resize(std::size_t(std::min<std::uint64_t>(count * s.sector_bytes, room)));
-    if (!image_.read(d.offset + first * s.sector_bytes, reply.data).empty())
+    reply.data.resize(std::size_t(std::min<std::uint64_t>(range.bytes, room)));
+    if (!image_.read(range.at, reply.data).empty())
         return device_error(player_error::kReadFailure);
     return reply;
 }
 
 ScsiReply VirtualPlayer::write_drive_sectors(const PlayerState& s, const std::vector<std::uint8_t>& cdb,
                                              const std::vector<std::uint8_t>& data_out) {
-    if (cdb[2] >= s.drives.size())
-        return device_error(player_error::kInvalidDriveNumber);
-    const PlayerDrive& d = s.drives[cdb[2]];
-    const std::uint64_t sectors = d.bytes / s.sector_bytes;
-    const std::uint64_t first = be_value(cdb, 3, 8), count = be_value(cdb, 11, 4);
-    if (first > sectors || count > sectors - first)
-        return device_error(player_error::kSectorOutOfBounds);
-    if (data_out.size() < count * s.sector_bytes)
+    SectorRange range;
+    if (auto code = sector_range(s, cdb, range))
+        return device_error(code);
+    if (data_out.size() < range.bytes)
         return check_condition(kSenseIllegalRequest, kAscParameterListLength, 0);
-    if (!image_.write(d.offset + first * s.sector_bytes, std::span(data_out.data(), std::size_t(count * s.sector_bytes)))
-             .empty())
+    if (!image_.write(range.at, std::span(data_out.data(), std::size_t(range.bytes))).empty())
         return device_error(player_error::kWriteFailure);
     return {};
 }
