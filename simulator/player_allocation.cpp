@@ -63,13 +63,18 @@ std::uint16_t lay_out_drives(const std::vector<DriveRequest>& requests, std::uin
             if (requests[i].bytes == 0 && requests[i].type == kDataDrive)
                 drives[i].bytes = share;
     }
+    place_back_to_back(drives);
+    out = std::move(drives);
+    return 0;
+}
+
+std::uint64_t place_back_to_back(std::vector<PlayerDrive>& drives) {
     std::uint64_t offset = 0;
     for (auto& d : drives) {
         d.offset = offset;
         offset += d.bytes;
     }
-    out = std::move(drives);
-    return 0;
+    return offset;
 }
 
 std::vector<std::uint8_t> encode_allocation_table(const std::vector<PlayerDrive>& drives, std::size_t room) {

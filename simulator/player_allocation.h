@@ -31,6 +31,10 @@ std::optional<std::vector<DriveRequest>> decode_allocation_request(std::size_t c
 std::uint16_t lay_out_drives(const std::vector<DriveRequest>& requests, std::uint64_t media_bytes,
                              std::uint32_t sector_bytes, std::vector<PlayerDrive>& out);
 
+// Gives each drive the offset where the one before it ends, the first
+// starting at the media's start; returns the bytes they take together.
+std::uint64_t place_back_to_back(std::vector<PlayerDrive>& drives);
+
 // Entry count (16-bit), then `room` entries of 11 bytes: drive number, type,
 // tag, 64-bit size in bytes; entries past the table stay zero.
 std::vector<std::uint8_t> encode_allocation_table(const std::vector<PlayerDrive>& drives, std::size_t room);

@@ -1,5 +1,6 @@
 #include "updater/device/bench/bench_player.h"
 
+#include "simulator/player_allocation.h"
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
 
@@ -52,17 +53,14 @@ BenchPlayer::BenchPlayer(const fs::path& folder, const std::vector<BenchDrive>& 
     : drives_(drives), module_(ResourceModule::Program()) {
     sim::PlayerState state;
     state.sector_bytes = 512;
-    std::uint64_t offset = 0;
     for (const BenchDrive& d : drives) {
         sim::PlayerDrive drive;
         drive.type = d.type;
         drive.tag = d.tag;
         drive.bytes = d.bytes;
-        drive.offset = offset;
-        offset += d.bytes;
         state.drives.push_back(drive);
     }
-    state.media_bytes = offset;
+    state.media_bytes = sim::place_back_to_back(state.drives);
     const fs::path busFolder = folder / "bus";
     sim::SimFolder bus(busFolder);
     sim::SimFolder::CreateOptions options;

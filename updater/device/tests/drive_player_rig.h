@@ -7,6 +7,7 @@
 // its way back to show what verification does. The updater has a drive
 // table, a log that keeps its lines and a progress sink that keeps its calls.
 
+#include "simulator/player_allocation.h"
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
 #include "test_support/temp_folder.h"
@@ -171,17 +172,14 @@ public:
                  const std::vector<std::string>& driveTable) {
         sim::PlayerState state;
         state.sector_bytes = sectorBytes;
-        std::uint64_t offset = 0;
         for (const RigDrive& d : drives) {
             sim::PlayerDrive drive;
             drive.type = d.type;
             drive.tag = d.tag;
             drive.bytes = d.bytes;
-            drive.offset = offset;
-            offset += d.bytes;
             state.drives.push_back(drive);
         }
-        state.media_bytes = offset;
+        state.media_bytes = sim::place_back_to_back(state.drives);
         sim::SimFolder::CreateOptions options;
         options.description = sim::player_description(true);
         options.player = state;

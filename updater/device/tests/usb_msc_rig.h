@@ -6,6 +6,7 @@
 
 #include "platform/virtual/virtual_device_bus.h"
 #include "platform/raw_disk.h"
+#include "simulator/player_allocation.h"
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
 #include "test_support/temp_folder.h"
@@ -152,12 +153,8 @@ inline sim::PlayerState PlayerWith(std::uint64_t mediaBytes, const std::vector<s
     sim::PlayerState s;
     s.media_bytes = mediaBytes;
     s.protocol_major = protocol;
-    std::uint64_t offset = 0;
-    for (sim::PlayerDrive d : drives) {
-        d.offset = offset;
-        offset += d.bytes;
-        s.drives.push_back(d);
-    }
+    s.drives = drives;
+    sim::place_back_to_back(s.drives);
     return s;
 }
 
