@@ -11,12 +11,9 @@
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
 #include "test_support/temp_folder.h"
-#include "updater/app/kv_config_info.h"
-#include "updater/app/kv_progress.h"
-#include "updater/app/kv_resource.h"
-#include "updater/app/kv_updater.h"
 #include "updater/app/tests/updater_test_support.h"
 #include "updater/device/kv_scsi.h"
+#include "updater/device/tests/updater_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +163,7 @@ struct RigDrive {
 
 // A player whose media holds `drives` back to back (drive number = position),
 // an updater over `driveTable` (drive-table entry texts), and the transport.
-class PlayerRigBase {
+class PlayerRigBase : public UpdaterRig {
 public:
     void MakeRig(const std::vector<RigDrive>& drives, std::uint32_t sectorBytes,
                  const std::vector<std::string>& driveTable) {
@@ -186,13 +183,7 @@ public:
         ASSERT_EQ(bus.create("p", options), "");
         player = std::make_unique<sim::VirtualPlayer>(bus.find("p")->description, bus.device_folder("p"));
 
-        SetDriveTable(module, driveTable);
-        resource = std::make_unique<CKvResource>(&config, 0x0409, module);
-        config.Load(resource.get());
-        updater = std::make_unique<CKvUpdater>(&config);
-        updater->AttachResource(resource.get());
-        updater->AttachLogger(&log);
-        updater->SetProgress(&progress);
+        MakeUpdater(driveTable, log, progress);
         transport = std::make_unique<PlayerTransport>(updater.get(), *player);
     }
 
@@ -222,10 +213,6 @@ public:
     hvx::testing::temp_folder dir;
     sim::SimFolder bus{dir.path() / "bus"};
     std::unique_ptr<sim::VirtualPlayer> player;
-    ResourceModule module = TestModule();
-    CKvConfigInfo config;
-    std::unique_ptr<CKvResource> resource;
-    std::unique_ptr<CKvUpdater> updater;
     LogLines log;
     ProgressCalls progress;
     std::unique_ptr<PlayerTransport> transport;

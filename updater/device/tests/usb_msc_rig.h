@@ -10,12 +10,9 @@
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
 #include "test_support/temp_folder.h"
-#include "updater/app/kv_config_info.h"
-#include "updater/app/kv_progress.h"
-#include "updater/app/kv_resource.h"
-#include "updater/app/kv_updater.h"
 #include "updater/app/tests/updater_test_support.h"
 #include "updater/device/kv_usb_msc_dev.h"
+#include "updater/device/tests/updater_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +77,7 @@ inline void WriteBytes(const std::filesystem::path& file, const std::vector<std:
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-class MscRig {
+class MscRig : public UpdaterRig {
 public:
     // A player named "p" (updater firmware unless `hostlink`) with `state`,
     // and an updater over `table`.
@@ -94,13 +91,7 @@ public:
         drives = std::make_unique<platform::VirtualDriveView>(bus.root());
         disks = platform::make_virtual_raw_disks(bus.root().string());
 
-        SetDriveTable(module, table);
-        resource = std::make_unique<CKvResource>(&config, 0x0409, module);
-        config.Load(resource.get());
-        updater = std::make_unique<CKvUpdater>(&config);
-        updater->AttachResource(resource.get());
-        updater->AttachLogger(&log);
-        updater->SetProgress(&progress);
+        MakeUpdater(table, log, progress);
     }
 
     KvMscOptions Options(int osClass = 9) {
@@ -137,10 +128,6 @@ public:
     sim::SimFolder bus{dir.path() / "bus"};
     std::unique_ptr<platform::VirtualDriveView> drives;
     std::unique_ptr<platform::RawDiskProvider> disks;
-    ResourceModule module = TestModule();
-    CKvConfigInfo config;
-    std::unique_ptr<CKvResource> resource;
-    std::unique_ptr<CKvUpdater> updater;
     MscLog log;
     MscProgress progress;
     bool acceptUninitialized = false;
