@@ -5,8 +5,8 @@
 #include "setup_tool/layout/layout_SyncButton.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/pages/app_pageOptionLanguages.h"
+#include "setup_tool/pages/option_group.h"
 #include "setup_tool/pages/text_fitting.h"
-#include "setup_tool/resources/bitmap_resources.h"
 
 #include <wx/combobox.h>
 #include <wx/intl.h>
@@ -59,11 +59,7 @@ void app_pageOption::build_controls() {
                                       kChoiceSize, languages, wxCB_READONLY | wxCB_DROPDOWN);
     language_choice_->SetSelection(remembered_language_);
 
-    wxBitmap line = load_resource_bitmap("IDR_LINE");
-    if (line.IsOk())
-        line = wxBitmap(line.ConvertToImage().Rescale(465, 1));
-    line_ = new wxStaticBitmap(p, wxID_ANY, line.IsOk() ? line : wxNullBitmap, wxPoint(22, kLineY), wxSize(465, 1),
-                               0, "staticBitmap");
+    line_ = create_row_separator(p, 22, kLineY, 465);
     settings_mode_title_ = add_title(p, _("Setting Mode"), kTitleX, kLineY + 5);
     wxArrayString modes;
     for (const char* mode : settings_mode_names())

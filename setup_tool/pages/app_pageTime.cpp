@@ -5,15 +5,14 @@
 #include "setup_tool/layout/status_state.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/pages/app_pageTimeClock.h"
+#include "setup_tool/pages/option_group.h"
 #include "setup_tool/pages/text_fitting.h"
-#include "setup_tool/resources/bitmap_resources.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/radiobut.h>
-#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
 
@@ -55,13 +54,7 @@ wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y, con
     return label;
 }
 
-wxStaticBitmap* add_line(wxWindow* parent, int y) {
-    wxBitmap line = load_resource_bitmap("IDR_LINE");
-    if (line.IsOk())
-        line = wxBitmap(line.ConvertToImage().Rescale(465, 1));
-    return new wxStaticBitmap(parent, wxID_ANY, line.IsOk() ? line : wxNullBitmap, wxPoint(22, y), wxSize(465, 1),
-                              0, "staticBitmap");
-}
+void add_line(wxWindow* parent, int y) { create_row_separator(parent, 22, y, 465); }
 
 wxString pc_date_text(const wxDateTime& now) { return now.Format("%d %b, %Y"); }
 wxString pc_time_text(const wxDateTime& now) { return now.Format("%H:%M:%S"); }
@@ -92,7 +85,7 @@ void app_pageTime::build_controls() {
     pc_date_ = add_text(p, pc_date_text(now), kLeftX, kFirstChoiceY + kValueOffsetY);
     pc_time_ = add_text(p, pc_time_text(now), kRightX, kFirstChoiceY + kValueOffsetY);
 
-    first_line_ = add_line(p, kFirstLineY);
+    add_line(p, kFirstLineY);
     const int custom_y = kFirstLineY + kBlockOffsetY;
     custom_choice_ = add_choice(p, _("Custom Date Time"), custom_y, 0, bold);
     custom_date_label_ = add_text(p, _("Date"), kLeftX, custom_y + kLabelOffsetY);
@@ -105,7 +98,7 @@ void app_pageTime::build_controls() {
     date_picker_->Disable();
     time_picker_->Disable();
 
-    second_line_ = add_line(p, kSecondLineY);
+    add_line(p, kSecondLineY);
     add_text(p, _("DVR Date Time SnapShot"), kLeftX, kSecondLineY + kBlockOffsetY, &bold);
     snapshot_date_ = add_text(p, "-- ---, ----", kLeftX, kSecondLineY + kSnapshotValueOffsetY);
     snapshot_time_ = add_text(p, "--:--:--", kRightX, kSecondLineY + kSnapshotValueOffsetY);

@@ -13,7 +13,6 @@
 class wxDatePickerCtrl;
 class wxDateEvent;
 class wxRadioButton;
-class wxStaticBitmap;
 class wxStaticText;
 class wxTimePickerCtrl;
 
@@ -74,13 +73,11 @@ private:
     wxStaticText* pc_time_label_ = nullptr;
     wxStaticText* pc_date_ = nullptr;
     wxStaticText* pc_time_ = nullptr;
-    wxStaticBitmap* first_line_ = nullptr;
     wxRadioButton* custom_choice_ = nullptr;
     wxStaticText* custom_date_label_ = nullptr;
     wxStaticText* custom_time_label_ = nullptr;
     wxDatePickerCtrl* date_picker_ = nullptr;
     wxTimePickerCtrl* time_picker_ = nullptr;
-    wxStaticBitmap* second_line_ = nullptr;
     wxStaticText* snapshot_date_ = nullptr;
     wxStaticText* snapshot_time_ = nullptr;
     int pc_status_ = 1;
