@@ -129,32 +129,6 @@ private:
     bool open_ = true;
 };
 
-class LogLines : public CKvBaseToLogger {
-public:
-    int Log(const std::string& text) override {
-        lines.push_back(text);
-        return 0;
-    }
-    std::vector<std::string> lines;
-};
-
-class ProgressCalls : public CKvProgress {
-public:
-    void SetTotalSteps(int) override {}
-    void ReportDriveOperation(int base, int value, int driveIndex) override {
-        calls.push_back("drive " + std::to_string(base) + " " + std::to_string(value) + " " +
-                        std::to_string(driveIndex));
-    }
-    void SetOperation(int code, int value) override {
-        calls.push_back("op " + std::to_string(code) + " " + std::to_string(value));
-    }
-    void KeepAlive(int) override { ++keepAlives; }
-    void StepIt() override {}
-    void RefreshDeviceInfo() override {}
-    std::vector<std::string> calls;
-    int keepAlives = 0;
-};
-
 struct RigDrive {
     std::uint8_t type;
     std::uint8_t tag;

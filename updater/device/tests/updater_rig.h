@@ -1,7 +1,7 @@
 #pragma once
 // The updater side of the device test rigs: a resource module with a drive
 // table, the configuration loaded from it, and an updater over both that
-// logs and reports progress to the rig's own recorders.
+// logs and reports progress to recorders that keep what they were told.
 
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_progress.h"
@@ -14,6 +14,40 @@
 #include <vector>
 
 namespace hvx::updater::testing {
+
+// A log that keeps its lines.
+class LogLines : public CKvBaseToLogger {
+public:
+    int Log(const std::string& text) override {
+        lines.push_back(text);
+        return 0;
+    }
+    bool Has(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+// A progress sink that keeps its calls ("drive BASE VALUE INDEX", "op CODE
+// VALUE") and counts keep-alives, by whether their argument was non-zero.
+class ProgressCalls : public CKvProgress {
+public:
+    void SetTotalSteps(int) override {}
+    void ReportDriveOperation(int base, int value, int index) override {
+        calls.push_back("drive " + std::to_string(base) + " " + std::to_string(value) + " " + std::to_string(index));
+    }
+    void SetOperation(int code, int value) override {
+        calls.push_back("op " + std::to_string(code) + " " + std::to_string(value));
+    }
+    void KeepAlive(int n) override { ++keepAlives[n ? 1 : 0]; }
+    void StepIt() override {}
+    void RefreshDeviceInfo() override {}
+    std::vector<std::string> calls;
+    int keepAlives[2] = {0, 0};
+};
 
 class UpdaterRig {
 public:

@@ -24,7 +24,7 @@ sim::PlayerState FirstDrives(std::size_t count, std::uint8_t protocol = 4) {
     return PlayerWith(16 << 20, all, protocol);
 }
 
-int Sent(const MscLog& log, const char* code) {
+int Sent(const LogLines& log, const char* code) {
     return static_cast<int>(std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& l) {
         return l.find("Sending Vendor-Specific SCSI") != std::string::npos && l.find(code) != std::string::npos;
     }));

@@ -23,37 +23,6 @@
 
 namespace hvx::updater::testing {
 
-class MscLog : public CKvBaseToLogger {
-public:
-    int Log(const std::string& text) override {
-        lines.push_back(text);
-        return 0;
-    }
-    bool Has(const std::string& text) const {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
-
-class MscProgress : public CKvProgress {
-public:
-    void SetTotalSteps(int) override {}
-    void ReportDriveOperation(int base, int value, int index) override {
-        calls.push_back("drive " + std::to_string(base) + " " + std::to_string(value) + " " + std::to_string(index));
-    }
-    void SetOperation(int code, int value) override {
-        calls.push_back("op " + std::to_string(code) + " " + std::to_string(value));
-    }
-    void KeepAlive(int n) override { ++keepAlives[n ? 1 : 0]; }
-    void StepIt() override {}
-    void RefreshDeviceInfo() override {}
-    std::vector<std::string> calls;
-    int keepAlives[2] = {0, 0};
-};
-
 // The delivered drive table.
 inline const std::vector<std::string> kDeliveredTable = {
     ",Data,0,0x0A,0",
@@ -128,8 +97,8 @@ public:
     sim::SimFolder bus{dir.path() / "bus"};
     std::unique_ptr<platform::VirtualDriveView> drives;
     std::unique_ptr<platform::RawDiskProvider> disks;
-    MscLog log;
-    MscProgress progress;
+    LogLines log;
+    ProgressCalls progress;
     bool acceptUninitialized = false;
 };
 
