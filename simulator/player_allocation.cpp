@@ -1,19 +1,9 @@
 #include "simulator/player_allocation.h"
 
+#include "simulator/byte_order.h"
 #include "simulator/player_sense.h"
 
 namespace hvx::sim {
-
-namespace {
-
-std::uint64_t get_be64(std::span<const std::uint8_t> bytes, std::size_t at) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        v = (v << 8) | bytes[at + i];
-    return v;
-}
-
-}  // namespace
 
 std::optional<std::vector<DriveRequest>> decode_allocation_request(std::size_t count,
                                                                    std::span<const std::uint8_t> payload) {
@@ -22,7 +12,7 @@ std::optional<std::vector<DriveRequest>> decode_allocation_request(std::size_t c
     std::vector<DriveRequest> requests;
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t at = 10 * i;
-        requests.push_back({payload[at], payload[at + 1], get_be64(payload, at + 2)});
+        requests.push_back({payload[at], payload[at + 1], get_be(payload, at + 2, 8)});
     }
     return requests;
 }

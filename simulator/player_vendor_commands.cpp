@@ -1,6 +1,7 @@
 // The player's vendor command set: byte 0 0xC0 reads from the player, 0xC1
 // changes it; byte 1 is the command; parameters follow most significant byte first.
 
+#include "simulator/byte_order.h"
 #include "simulator/player_allocation.h"
 #include "simulator/player_sense.h"
 #include "simulator/virtual_player.h"
@@ -14,20 +15,6 @@ namespace {
 constexpr std::uint8_t kVendorRead = 0xC0;
 constexpr std::size_t kVendorCdbLength = 16;
 constexpr std::size_t kCallersLengthCap = 4096;  // answers sized by the host's buffer
-
-std::uint64_t be_value(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t bytes) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        v = (v << 8) | b[at + i];
-    return v;
-}
-
-std::vector<std::uint8_t> be_bytes(std::uint64_t v, std::size_t bytes) {
-    std::vector<std::uint8_t> out(bytes);
-    for (std::size_t i = 0; i < bytes; ++i)
-        out[i] = std::uint8_t(v >> (8 * (bytes - 1 - i)));
-    return out;
-}
 
 ScsiReply answer(std::vector<std::uint8_t> data, std::size_t room) {
     ScsiReply reply;
@@ -84,7 +71,7 @@ std::uint16_t sector_range(const PlayerState& s, const std::vector<std::uint8_t>
         return player_error::kInvalidDriveNumber;
     const PlayerDrive& d = s.drives[cdb[2]];
     const std::uint64_t sectors = d.bytes / s.sector_bytes;
-    const std::uint64_t first = be_value(cdb, 3, 8), count = be_value(cdb, 11, 4);
+    const std::uint64_t first = get_be(cdb, 3, 8), count = get_be(cdb, 11, 4);
     if (first > sectors || count > sectors - first)
         return player_error::kSectorOutOfBounds;
     out = {d.offset + first * s.sector_bytes, count * s.sector_bytes};
@@ -281,8 +268,8 @@ ScsiReply VirtualPlayer::vendor_write(PlayerState& s, const std::vector<std::uin
         if (cdb[3] != 7 && cdb[3] != 8)
             return device_error(player_error::kInvalidDriveInfo);
         PlayerDrive& d = s.drives[cdb[2]];
-        DriveVersion v{std::uint16_t(be_value(cdb, 4, 2)), std::uint16_t(be_value(cdb, 6, 2)),
-                       std::uint16_t(be_value(cdb, 8, 2))};
+        DriveVersion v{std::uint16_t(get_be(cdb, 4, 2)), std::uint16_t(get_be(cdb, 6, 2)),
+                       std::uint16_t(get_be(cdb, 8, 2))};
         (cdb[3] == 7 ? d.component : d.product) = v;
         return save(s);
     }

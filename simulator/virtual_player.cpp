@@ -1,5 +1,6 @@
 #include "simulator/virtual_player.h"
 
+#include "simulator/byte_order.h"
 #include "simulator/partition_table.h"
 #include "simulator/player_sense.h"
 #include "simulator/sim_folder.h"
@@ -22,10 +23,6 @@ constexpr std::uint8_t kVendorRead = 0xC0;
 constexpr std::uint8_t kVendorWrite = 0xC1;
 
 constexpr std::uint8_t kAscLbaOutOfRange = 0x21;
-
-std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
 
 ScsiReply medium_not_present() { return check_condition(kSenseNotReady, kAscMediumNotPresent, 0); }
 
@@ -143,7 +140,7 @@ ScsiReply VirtualPlayer::disk_command(const std::vector<std::uint8_t>& cdb, cons
         reply.data.resize(std::min(reply.data.size(), data_in_length));
         return reply;
     }
-    std::uint64_t lba = be32(cdb, 2);
+    std::uint64_t lba = get_be(cdb, 2, 4);
     std::uint64_t count = std::uint64_t(cdb[7]) << 8 | cdb[8];
     if (lba > sectors || count > sectors - lba)
         return check_condition(kSenseIllegalRequest, kAscLbaOutOfRange, 0);
