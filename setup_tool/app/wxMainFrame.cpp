@@ -81,7 +81,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
     current_page_ = PAGE_TIME;
     chrome_.page_area->Add(pages_.pages[PAGE_TIME]->panel(), 1, wxEXPAND);
     chrome_.tabs[TAB_DATE_TIME]->set_selected(true);
-    chrome_.tabs[TAB_DATE_TIME]->set_visual_state(2);
+    chrome_.tabs[TAB_DATE_TIME]->set_visual_state(BUTTON_DOWN);
 
     Layout();
     Centre(wxBOTH);
@@ -141,7 +141,7 @@ bool wxMainFrame::Show(bool show) {
         pages_.pages[current_page_]->activate();
         layout_Tab* tab = chrome_.tabs[tab_of_page(current_page_)];
         tab->set_selected(true);
-        tab->set_visual_state(2);
+        tab->set_visual_state(BUTTON_DOWN);
         chrome_.page_area->Layout();
         chrome_.top_row->Layout();
     }
@@ -284,10 +284,10 @@ void wxMainFrame::tab_selected(int page) {
         return;
     layout_Tab* old_tab = chrome_.tabs[tab_of_page(current_page_)];
     old_tab->set_selected(false);
-    old_tab->set_visual_state(0);
+    old_tab->set_visual_state(BUTTON_OUT);
     layout_Tab* new_tab = chrome_.tabs[tab_of_page(page_id(page))];
     new_tab->set_selected(true);
-    new_tab->set_visual_state(2);
+    new_tab->set_visual_state(BUTTON_DOWN);
     layout_Page& target = *pages_.pages[std::size_t(page)];
     target.set_status(target.status_state());
     switch_to(page);
