@@ -30,37 +30,87 @@ TEST(ModelRegistry, IdentifierFromInfoBytesStopsAtZeroAndLength) {
     EXPECT_EQ(model_type_from_identifier(identifier_from_info_bytes(empty, 2)), DEFAULT_MODEL_TYPE);
 }
 
+// Page ids and their kinds and tabs as numbers, so a constant that drifts
+// from its number is caught here rather than trusted on both sides.
+struct page_case {
+    int id;
+    page_id constant;
+    int kind;  // 0 profiles, 1 settings, 2 option, 3 date and time
+    int tab;   // 0 Date Time, 1 Option, 2 Settings
+};
+
+TEST(ModelRegistry, PageIdsKindsAndTabsByNumber) {
+    const page_case pages[] = {
+        {0, PAGE_TIME, 3, 0},
+        {1, PAGE_OPTION, 2, 1},
+        {2, PAGE_SETTINGS_R41, 1, 2},
+        {3, PAGE_PROFILES_R41, 0, 2},
+        {4, PAGE_SETTINGS_R42, 1, 2},
+        {5, PAGE_PROFILES_R42, 0, 2},
+        {6, PAGE_SETTINGS_HVX21, 1, 2},
+        {7, PAGE_SETTINGS_RVT71, 1, 2},
+        {8, PAGE_PROFILES_RVT71, 0, 2},
+        {9, PAGE_SETTINGS_KD6530, 1, 2},
+        {10, PAGE_PROFILES_KD6530, 0, 2},
+        {11, PAGE_SETTINGS_R45, 1, 2},
+        {12, PAGE_PROFILES_R45, 0, 2},
+        {13, PAGE_SETTINGS_RWN22, 1, 2},
+        {14, PAGE_SETTINGS_R42QS, 1, 2},
+        {15, PAGE_PROFILES_R42QS, 0, 2},
+        {16, PAGE_SETTINGS_KD6710, 1, 2},
+        {17, PAGE_PROFILES_KD6710, 0, 2},
+        {18, PAGE_SETTINGS_HVX23, 1, 2},
+    };
+    ASSERT_EQ(std::size(pages), std::size_t(PAGE_COUNT));
+    EXPECT_EQ(int(PAGE_COUNT), 19);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.id);
+        EXPECT_EQ(int(p.constant), p.id);
+        EXPECT_EQ(int(kind_of_page(page_id(p.id))), p.kind);
+        EXPECT_EQ(int(tab_of_page(page_id(p.id))), p.tab);
+    }
+}
+
 struct row_case {
     int model_type;
-    page_id express;
-    page_id custom;
+    const wchar_t* identifier;
+    int express;  // page ids as numbers
+    int custom;
     const wchar_t* name;
-    schedule_kind schedule;
+    int schedule;  // 0 none, 2 three-hour slots, 3 one-hour slots
 };
 
 TEST(ModelRegistry, RowsGivePagesNamesAndSchedules) {
     const row_case rows[] = {
-        {0, PAGE_PROFILES_R41, PAGE_SETTINGS_R41, L"", SCHEDULE_NONE},
-        {1, PAGE_PROFILES_R42, PAGE_SETTINGS_R42, L"", SCHEDULE_3_HOUR},
-        {2, PAGE_SETTINGS_HVX21, PAGE_SETTINGS_HVX21, L"HVX21", SCHEDULE_NONE},
-        {3, PAGE_PROFILES_RVT71, PAGE_SETTINGS_RVT71, L"", SCHEDULE_3_HOUR},
-        {4, PAGE_PROFILES_KD6530, PAGE_SETTINGS_KD6530, L"", SCHEDULE_3_HOUR},
-        {5, PAGE_PROFILES_R45, PAGE_SETTINGS_R45, L"", SCHEDULE_1_HOUR},
-        {6, PAGE_SETTINGS_RWN22, PAGE_SETTINGS_RWN22, L"Veltrane Pro HD", SCHEDULE_1_HOUR},
-        {7, PAGE_PROFILES_KD6710, PAGE_SETTINGS_KD6710, L"", SCHEDULE_1_HOUR},
-        {8, PAGE_SETTINGS_HVX23, PAGE_SETTINGS_HVX23, L"Veltrane Micro HD", SCHEDULE_1_HOUR},
+        {0, L"R41", 3, 2, L"", 0},
+        {1, L"R42", 5, 4, L"", 2},
+        {2, L"HVX21", 6, 6, L"HVX21", 0},
+        {3, L"RVT71", 8, 7, L"", 2},
+        {4, L"KD-6530", 10, 9, L"", 2},
+        {5, L"R45", 12, 11, L"", 3},
+        {6, L"RWN22", 13, 13, L"Veltrane Pro HD", 3},
+        {7, L"KD-6710", 17, 16, L"", 3},
+        {8, L"HVX23", 18, 18, L"Veltrane Micro HD", 3},
     };
+    ASSERT_EQ(std::size(rows), std::size_t(MODEL_COUNT));
     for (const auto& r : rows) {
         SCOPED_TRACE(r.model_type);
-        EXPECT_EQ(settings_tab_page(r.model_type, SETTINGS_MODE_EXPRESS), r.express);
-        EXPECT_EQ(settings_tab_page(r.model_type, SETTINGS_MODE_CUSTOM), r.custom);
+        const model_row& row = model_rows()[std::size_t(r.model_type)];
+        EXPECT_EQ(row.identifier, r.identifier);
+        EXPECT_EQ(int(row.express_page), r.express);
+        EXPECT_EQ(int(row.custom_page), r.custom);
+        EXPECT_EQ(int(settings_tab_page(r.model_type, SETTINGS_MODE_EXPRESS)), r.express);
+        EXPECT_EQ(int(settings_tab_page(r.model_type, SETTINGS_MODE_CUSTOM)), r.custom);
         EXPECT_EQ(display_name(r.model_type), r.name);
-        EXPECT_EQ(schedule_kind_of(r.model_type), r.schedule);
+        EXPECT_EQ(int(schedule_kind_of(r.model_type)), r.schedule);
         EXPECT_EQ(schedule_offers_pir(r.model_type), r.model_type == 6);
         // The Express page is a profiles page or, without profiles, the settings page.
-        EXPECT_EQ(kind_of_page(r.custom), PAGE_KIND_SETTINGS);
-        EXPECT_TRUE(kind_of_page(r.express) == PAGE_KIND_PROFILES || r.express == r.custom);
+        EXPECT_EQ(kind_of_page(page_id(r.custom)), PAGE_KIND_SETTINGS);
+        EXPECT_TRUE(kind_of_page(page_id(r.express)) == PAGE_KIND_PROFILES || r.express == r.custom);
     }
+    // The modes as numbers: 0 Express, 1 Custom.
+    EXPECT_EQ(settings_tab_page(0, 0), 3);
+    EXPECT_EQ(settings_tab_page(0, 1), 2);
 }
 
 TEST(ModelRegistry, PageKindsAndTabs) {
