@@ -38,15 +38,23 @@ int year_field_of(const std::string& name) {
 }
 
 int rename_future_recordings(const fs::path& folder) {
+    // A failing card can fail in the middle of the listing; every step uses the
+    // forms that report errors instead of throwing them at the window.
     std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        // No recordings folder yet is normal; one that is there but cannot be
+        // read may hold recordings that stay in the way.
+        return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ? 0 : 1;
+    }
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
         if (matches_pattern(name) && year_field_of(name) > kLastAcceptedYear)
             names.push_back(name);
     }
     if (ec)
-        return 0;
+        return 1;  // a listing that broke off is not acted on
 
     int failures = 0;
     for (const auto& name : names) {
