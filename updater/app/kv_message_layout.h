@@ -32,6 +32,9 @@ struct MessageLayoutInput {
 };
 
 struct MessageLayout {
+    // The texts as shown: lines wider than the wrap limit broken into rows.
+    std::string shownText;
+    std::string shownDetails;
     KvSize textSize;
     KvSize detailsSize;
     KvRect icon;
@@ -49,9 +52,16 @@ struct MessageLayout {
 };
 
 // Size of a text: the widest line by the sum of the line heights. A line wider
-// than three fifths of the screen wraps at that width less (leftOffset + 45).
+// than three fifths of the screen wraps at that width less (leftOffset + 45),
+// into as many rows as WrapMessageText breaks it into.
 KvSize MeasureMessageText(const std::string& text, int screenWidth, int leftOffset, int tabWidth,
                           const std::function<KvSize(const std::string&)>& measure);
+
+// `text` with every line wider than three fifths of the screen broken into
+// rows no wider than the wrap width: at blanks, and inside a word that is
+// wider than a row by itself. Nothing but the blanks at a break is dropped.
+std::string WrapMessageText(const std::string& text, int screenWidth, int leftOffset, int tabWidth,
+                            const std::function<KvSize(const std::string&)>& measure);
 
 MessageLayout ComputeMessageLayout(const MessageLayoutInput& input);
 

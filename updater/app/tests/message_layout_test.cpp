@@ -50,6 +50,58 @@ TEST(MessageTextSize, LinesTabsAndWrapping) {
     EXPECT_EQ(wide.height, 39);
 }
 
+TEST(MessageTextWrap, RowsFitAndNothingIsLost) {
+    // 3/5 of 1000 = 600 px; rows are at most 600 - 45 = 555 px = 79 characters.
+    std::string sentence;
+    for (int i = 0; i < 30; ++i)
+        sentence += "word" + std::to_string(i) + " ";
+    struct Case {
+        const char* name;
+        std::string text;
+        int rows;
+    } cases[] = {
+        {"short lines stay", "abc\ndef", 2},
+        {"carriage returns go", "abc\r\ndef\r", 2},
+        {"sentence breaks at blanks", sentence, 3},
+        {"one long word breaks inside", std::string(200, 'x'), 3},
+        {"long word after a short one", "a " + std::string(100, 'y'), 3},
+        {"UTF-8 characters stay whole", [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i)
+                 s += "\xc3\xa4";
+             return s;
+         }(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string wrapped = WrapMessageText(c.text, 1000, 0, 28, Measure);
+        std::vector<std::string> rows;
+        std::size_t start = 0;
+        for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
+            rows.push_back(wrapped.substr(start, end - start));
+        rows.push_back(wrapped.substr(start));
+        if (c.rows) {
+            EXPECT_EQ(static_cast<int>(rows.size()), c.rows) << wrapped;
+        }
+        std::string joined, original;
+        for (const auto& row : rows) {
+            EXPECT_LE(Measure(row).width, 555) << row;
+            if (!row.empty()) {  // no character is cut in two
+                EXPECT_NE(static_cast<unsigned char>(row[0]) & 0xC0, 0x80) << row;
+            }
+            joined += row;
+        }
+        for (char ch : c.text)
+            if (ch != ' ' && ch != '\n' && ch != '\r')
+                original += ch;
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, original);
+        // The measured size has room for every row.
+        KvSize size = MeasureMessageText(c.text, 1000, 0, 28, Measure);
+        EXPECT_EQ(size.height, static_cast<int>(rows.size()) * 13);
+    }
+}
+
 TEST(MessageLayout, OneLineTextIsCentredOnTheIcon) {
     MessageLayout l = ComputeMessageLayout(Input(kMessageError, "Short"));
     EXPECT_EQ(l.icon.x, 15);

@@ -6,7 +6,6 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/dcclient.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -77,11 +76,14 @@ CKvMessageBox::CKvMessageBox(CKvResource& resource, int type, const std::string&
 
     wxBitmap iconBitmap = wxArtProvider::GetBitmap(icon_art(type), wxART_MESSAGE_BOX);
     auto* icon = new wxStaticBitmap(this, kIdIcon, iconBitmap);
-    auto* mainText = new wxStaticText(this, kIdText, ToWx(text));
-    auto* detailsText = new wxStaticText(this, kIdDetails, ToWx(details));
+    auto* mainText = new wxStaticText(this, kIdText, wxString());
+    auto* detailsText = new wxStaticText(this, kIdDetails, wxString());
     auto* separator = new wxStaticLine(this, kIdSeparator);
 
-    // 2. Text sizes in the dialog's font.
+    // 2. Text sizes: what a text control of the box asks for to show the
+    // line, in its own font. The bare extent is not enough: GTK wants a pixel
+    // more, and a size cut to the extent wraps the last word onto a hidden
+    // line; glyphs from a fallback font (Chinese) make a line taller.
     MessageLayoutInput input;
     input.type = type;
     input.text = text;
@@ -89,24 +91,21 @@ CKvMessageBox::CKvMessageBox(CKvResource& resource, int type, const std::string&
     input.screenWidth = wxGetDisplaySize().GetWidth();
     input.icon = {iconBitmap.GetWidth(), iconBitmap.GetHeight()};
     input.button = {buttonSize.GetWidth(), buttonSize.GetHeight()};
-    wxClientDC dc(this);
-    dc.SetFont(GetFont());
-    input.tabWidth = dc.GetTextExtent("        ").GetWidth();
-    input.measure = [&dc](const std::string& line) {
-        wxCoord w = 0, h = 0;
-        dc.GetTextExtent(line.empty() ? wxString(" ") : ToWx(line), &w, &h);
-        return KvSize{line.empty() ? 0 : w, h};
+    input.tabWidth = mainText->GetTextExtent("        ").GetWidth();
+    input.measure = [mainText](const std::string& line) {
+        mainText->SetLabelText(line.empty() ? wxString("Ag") : ToWx(line));
+        wxSize best = mainText->GetBestSize();
+        return KvSize{line.empty() ? 0 : best.GetWidth(), best.GetHeight()};
     };
     layout_ = ComputeMessageLayout(input);
 
-    // 3-6. Place everything the layout computed.
+    // 3-6. Place everything the layout computed. The texts come already
+    // broken into rows, and '&' is shown, not taken as a mnemonic.
     icon->SetSize(to_wx(layout_.icon));
-    for (auto [label, rect, content] : {std::tuple{mainText, layout_.text, text},
-                                        std::tuple{detailsText, layout_.details, details}}) {
-        if (label->GetBestSize().GetWidth() > rect.width)
-            label->Wrap(rect.width);
-        label->SetSize(to_wx(rect));
-    }
+    mainText->SetLabelText(ToWx(layout_.shownText));
+    mainText->SetSize(to_wx(layout_.text));
+    detailsText->SetLabelText(ToWx(layout_.shownDetails));
+    detailsText->SetSize(to_wx(layout_.details));
     separator->SetSize(to_wx(layout_.separator));
     for (std::size_t i = 0; i < layout_.buttonIds.size(); ++i)
         FindWindow(layout_.buttonIds[i])->SetSize(to_wx(layout_.buttons[i]));

@@ -79,6 +79,80 @@ TEST(MessageBox, LongLineWrapsWithinThreeFifthsOfTheScreen) {
     EXPECT_GT(box.Layout().textSize.height, box.FindWindow(CKvMessageBox::kIdText)->GetCharHeight());
 }
 
+// Every text control of `box` shows its whole label: the size the control
+// asks for lies inside the size it got, and each line of the label, measured
+// with the control's own font, fits its width.
+void ExpectTextsFit(CKvMessageBox& box, const std::string& text, const std::string& details) {
+    for (auto [id, wanted] : {std::pair{int(CKvMessageBox::kIdText), text},
+                              std::pair{int(CKvMessageBox::kIdDetails), details}}) {
+        auto* label = wxDynamicCast(box.FindWindow(id), wxStaticText);
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(id == CKvMessageBox::kIdText ? "main text" : "details");
+        wxSize size = label->GetSize(), best = label->GetBestSize();
+        EXPECT_LE(best.GetWidth(), size.GetWidth());
+        EXPECT_LE(best.GetHeight(), size.GetHeight());
+        wxString shown = label->GetLabelText();
+        wxArrayString lines = wxSplit(shown, '\n', '\0');
+        int lineHeight = label->GetCharHeight();
+        EXPECT_LE(static_cast<int>(lines.size()) * lineHeight, size.GetHeight());
+        for (const wxString& line : lines) {
+            wxString plain = line;
+            plain.Replace("\t", "        ");
+            EXPECT_LE(label->GetTextExtent(plain).GetWidth(), size.GetWidth()) << line;
+        }
+        // Nothing of the text is lost: only line breaks may have been added.
+        wxString all = shown, expected = wxString::FromUTF8(wanted);
+        all.Replace("\n", "");
+        all.Replace(" ", "");
+        expected.Replace("\n", "");
+        expected.Replace("\r", "");
+        expected.Replace(" ", "");
+        EXPECT_EQ(all, expected);
+        // The control lies inside the expanded window.
+        EXPECT_LE(label->GetRect().GetRight(), box.Layout().clientWidth);
+    }
+}
+
+TEST(MessageBox, EveryTextShowsWhole) {
+    ProductResources r;
+    struct Case {
+        const char* name;
+        int type;
+        std::string text;
+        std::string details;
+    };
+    std::vector<Case> cases = {
+        {"scsi", kMessageError, "Unable to send scsi command.", "Scsi sense code: 0x0101"},
+        {"one word", kMessageError, "Error", "x"},
+        {"question", kMessageQuestion, "Format the data area?", "All files on the player are lost."},
+        {"tabs and lines", kMessageWarning, "First line\n\tindented\tline\nlast", "a\tb\tc\n\nd"},
+        {"ampersand", kMessageInformation, "Drag & drop", "R&D"},
+        {"German", kMessageError, "Dieses Betriebssystem wird nicht unterst\xc3\xbctzt.",
+         "Ger\xc3\xa4tebeschreibungsdateien konnten nicht gelesen werden"},
+        {"Chinese", kMessageError, "\xe6\x97\xa0\xe6\xb3\x95\xe5\x8f\x91\xe9\x80\x81 SCSI \xe5\x91\xbd\xe4\xbb\xa4\xe3\x80\x82",
+         "\xe8\xae\xbe\xe5\xa4\x87"},
+        {"long words", kMessageError, std::string(300, 'w'), std::string(900, 'd')},
+        {"long sentence", kMessageError, [] {
+             std::string s;
+             for (int i = 0; i < 60; ++i)
+                 s += "sentence" + std::to_string(i) + " ";
+             return s + "end.";
+         }(), "Scsi sense code: 0x0101"},
+    };
+    // Every error text of the program, with its details or a made-up one.
+    for (int code = 0; code >= -66; --code) {
+        std::string text, details;
+        r.resource.BuildErrorText(code, text, details, false);
+        cases.push_back({"code", kMessageError, text, details.empty() ? "Scsi sense code: 0x0101" : details});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(": ") + c.text.substr(0, 60));
+        CKvMessageBox box(r.resource, c.type, "Caption", c.text, c.details, nullptr);
+        box.Expand();
+        ExpectTextsFit(box, c.text, c.details);
+    }
+}
+
 // Answers the plain system box (it cannot be ended by EndModal on GTK).
 class AnswerHook : public wxModalDialogHook {
 public:
