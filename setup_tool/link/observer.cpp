@@ -1,15 +1,16 @@
 #include "setup_tool/link/observer.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace hvx::setup {
 
 observer::observer(void* handler_context, handler_function handler)
     : handler_context_(handler_context), handler_(handler) {}
 
 observer::~observer() {
-    if (!given_up_)
-        wait_worker(std::chrono::seconds(10));
-    if (!given_up_)
-        release_all();  // an overrunning worker may still be reading the queue
+    wait_worker_to_end();
+    release_all();
 }
 
 void observer::enqueue(message* m) {
@@ -49,10 +50,28 @@ void observer::start_worker() {
         thread_ = platform::Thread([this] { worker_loop(); });
 }
 
-bool observer::wait_worker(std::chrono::milliseconds timeout) {
-    bool ended = thread_.wait_for(timeout);
-    given_up_ = !ended;
-    return ended;
+bool observer::wait_worker(std::chrono::milliseconds timeout) { return thread_.wait_for(timeout); }
+
+void observer::wait_worker_to_end() {
+    while (!thread_.wait_for(std::chrono::seconds(1))) {
+    }
+}
+
+void observer::drop_waiting() {
+    std::vector<message*> dropped;
+    {
+        std::lock_guard guard(queue_lock_);
+        // The front message may be in the worker's hand; it stays, and so does
+        // the stop message and whatever follows it.
+        auto first = queue_.empty() ? queue_.end() : queue_.begin() + 1;
+        auto stop = std::find_if(first, queue_.end(), [](const message* m) { return m->type == MSG_STOP; });
+        dropped.assign(first, stop);
+        queue_.erase(first, stop);
+    }
+    // No message lock is taken while the queue lock is held.
+    for (message* m : dropped)
+        if (m->release())
+            delete m;
 }
 
 void observer::worker_loop() {
@@ -108,14 +127,17 @@ module::~module() { shut_down(); }
 
 void module::dispatch(void* context, const message& m) { static_cast<module*>(context)->handle(m); }
 
-void module::shut_down(std::chrono::milliseconds timeout) {
+void module::shut_down() {
     if (shut_down_)
         return;
     shut_down_ = true;
     attach(this);
     send_stop_and_clear();
-    if (wait_worker(timeout))
-        release_all();
+    if (!wait_worker(teardown_wait_)) {
+        drop_waiting();
+        wait_worker_to_end();
+    }
+    release_all();
 }
 
 }  // namespace hvx::setup

@@ -27,9 +27,15 @@ public:
     virtual void release_front();
 
     void start_worker();
-    // Waits for the worker to end; false when it did not end within the timeout,
-    // after which the observer no longer waits for it when destroyed.
+    // Waits for the worker to end; false when it did not end within the timeout.
     bool wait_worker(std::chrono::milliseconds timeout);
+    // Waits however long the worker takes: the observer, its queue and its
+    // lock must outlive a worker that is still inside a handler.
+    void wait_worker_to_end();
+    // Releases, unhandled, the messages waiting behind the one the worker has
+    // in hand and before the stop message, so the worker ends after the
+    // handler it is in.
+    void drop_waiting();
     // Releases every message still queued, unhandled.
     void release_all();
 
@@ -46,7 +52,6 @@ private:
     void* handler_context_;
     handler_function handler_;
     platform::Thread thread_;
-    bool given_up_ = false;  // the worker overran its shut-down wait
 };
 
 class subject {
@@ -78,15 +83,22 @@ public:
 
     virtual void handle(const message& m) = 0;
 
-    // Ends the module: attaches it to its own subject, sends the stop message,
-    // waits up to `timeout` for the worker and frees what is still queued.
-    // Derived classes call it first thing in their destructor, while handle()
-    // is still theirs. Safe to call twice.
-    void shut_down(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Ends the module: attaches it to its own subject, sends the stop message
+    // and waits for the worker. A worker still busy after the tear-down wait (a recorder
+    // that does not answer) handles nothing more once its handler returns, and
+    // is waited for until then: the module is never freed under a running
+    // worker. Frees what is still queued. Derived classes call it first thing
+    // in their destructor, while handle() is still theirs. Safe to call twice.
+    void shut_down();
+
+    // How long the tear-down lets the worker go on with what was queued before
+    // the stop (10 s unless a test says otherwise).
+    void set_teardown_wait(std::chrono::milliseconds wait) { teardown_wait_ = wait; }
 
 private:
     static void dispatch(void* context, const message& m);
     bool shut_down_ = false;
+    std::chrono::milliseconds teardown_wait_ = std::chrono::seconds(10);
 };
 
 }  // namespace hvx::setup

@@ -108,21 +108,93 @@ TEST_F(ModuleWiring, TearDownDeliversStopToADetachedModule) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST_F(ModuleWiring, WorkerThatDoesNotEndIsAbandonedAfterTheTimeout) {
-    subject sender;
-    auto receiver = std::make_unique<recording_module>();
+// A module whose first handler hangs, like a command to a recorder that does
+// not answer, until the test lets it go. What it handled is kept outside it,
+// so it can be read after the module is gone; the handler still touches the
+// module's own members after waking, as a real handler does.
+class hung_module : public module {
+public:
+    struct outside {
+        platform::Event entered{platform::Event::Reset::Manual};
+        platform::Event release{platform::Event::Reset::Manual};
+        std::mutex lock;
+        std::vector<std::uint32_t> handled;
+        std::atomic<bool> first_handler_done{false};
+    };
+    explicit hung_module(outside& o) : outside_(o) {}
+    ~hung_module() override { shut_down(); }
+    void handle(const message& m) override {
+        bool first = handled_count_ == 0;
+        if (first) {
+            outside_.entered.set();
+            outside_.release.wait();
+        }
+        ++handled_count_;
+        {
+            std::lock_guard guard(outside_.lock);
+            outside_.handled.push_back(m.type);
+        }
+        if (first)
+            outside_.first_handler_done = true;
+    }
+
+private:
+    outside& outside_;
+    int handled_count_ = 0;
+};
+
+// A hung module with a running worker, inside the handler of a drive-arrived
+// message `sender` sent it.
+std::unique_ptr<hung_module> hang_in_first_handler(hung_module::outside& seen, subject& sender,
+                                                   std::chrono::milliseconds teardown_wait) {
+    auto receiver = std::make_unique<hung_module>(seen);
+    receiver->set_teardown_wait(teardown_wait);
     sender.attach(receiver.get());
-    receiver->block_next_handler();
     receiver->start_worker();
     sender.notify(MSG_DRIVE_ARRIVED, letter_payload('E'));
-    ASSERT_TRUE(receiver->entered_.wait(5s));
+    EXPECT_TRUE(seen.entered.wait(5s));
+    return receiver;
+}
+
+TEST_F(ModuleWiring, ModuleOutlivesAWorkerThatOverrunsTheTearDownWait) {
+    hung_module::outside seen;
+    subject sender;
+    auto receiver = hang_in_first_handler(seen, sender, 50ms);
+    // Queued behind the hung command before the tear-down: once the wait has
+    // run out they are dropped, so the worker ends right after the command.
+    sender.notify(MSG_DEVICE_STATE, payload(152, 7));
+    sender.notify(MSG_READ_ALL_PAGES, letter_payload('E'));
     sender.detach(receiver.get());
-    receiver->shut_down(50ms);
-    EXPECT_TRUE(receiver->handled().empty());
-    // Let the handler finish before the module goes away.
-    receiver->release_.set();
-    receiver->wait_worker(5s);
+
+    // The command answers long after the tear-down wait has run out.
+    std::thread recorder_answers([&] {
+        std::this_thread::sleep_for(300ms);
+        seen.release.set();
+    });
+    auto start = std::chrono::steady_clock::now();
     receiver.reset();
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(seen.first_handler_done) << "the module was freed while its worker was still in a handler";
+    EXPECT_GE(took, 250ms);
+    recorder_answers.join();
+    std::lock_guard guard(seen.lock);
+    EXPECT_EQ(seen.handled, std::vector<std::uint32_t>{MSG_DRIVE_ARRIVED});
+}
+
+TEST_F(ModuleWiring, WorkerWithinTheTearDownWaitHandlesWhatWasQueuedBeforeTheStop) {
+    hung_module::outside seen;
+    subject sender;
+    auto receiver = hang_in_first_handler(seen, sender, 5s);
+    sender.notify(MSG_DEVICE_STATE, payload(152, 7));
+    sender.detach(receiver.get());
+    std::thread recorder_answers([&] {
+        std::this_thread::sleep_for(50ms);
+        seen.release.set();
+    });
+    receiver.reset();
+    recorder_answers.join();
+    std::lock_guard guard(seen.lock);
+    EXPECT_EQ(seen.handled, (std::vector<std::uint32_t>{MSG_DRIVE_ARRIVED, MSG_DEVICE_STATE}));
 }
 
 TEST_F(ModuleWiring, MessagesReachEveryAttachedModuleInOrder) {
