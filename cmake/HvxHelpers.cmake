@@ -83,3 +83,6 @@ function(hvx_add_tests_per_file prefix pattern)
     endif()
   endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/HvxSanitize.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HvxFuzz.cmake)
