@@ -22,7 +22,7 @@ namespace hvx::setup {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxMainFrame, wxFrame)
-    EVT_ERASE_BACKGROUND(wxMainFrame::on_erase_background)
+    EVT_ACTIVATE(wxMainFrame::on_activate)
     EVT_RADIOBUTTON(CONTROL_CHOICE_RADIO, wxMainFrame::on_control_changed)
     EVT_DATE_CHANGED(CONTROL_DATE_PICKER, wxMainFrame::on_date_changed)
     EVT_RADIOBUTTON(CONTROL_SETTINGS_RADIO, wxMainFrame::on_control_changed)
@@ -145,7 +145,10 @@ bool wxMainFrame::Show(bool show) {
         chrome_.page_area->Layout();
         chrome_.top_row->Layout();
     }
-    return wxFrame::Show(show);
+    const bool changed = wxFrame::Show(show);
+    if (show)
+        pages_.pages[current_page_]->take_focus();
+    return changed;
 }
 
 void wxMainFrame::on_device_change(platform::DeviceChange change) {
@@ -170,7 +173,7 @@ void wxMainFrame::update_settings_tab() { chrome_.tabs[TAB_SETTINGS]->set_tab_in
 
 // ---- reactions ------------------------------------------------------------
 
-void wxMainFrame::react(std::uint32_t type, const payload&) {
+void wxMainFrame::react(std::uint32_t type, const payload& data) {
     switch (type) {
     case MSG_RECORDER_GONE:
         on_recorder_gone();
@@ -181,6 +184,19 @@ void wxMainFrame::react(std::uint32_t type, const payload&) {
     case MSG_DEVICE_STATE:
         on_device_state();
         break;
+    case MSG_WRITE_FAILED: {
+        // What the user sent did not (all) reach the recorder: never "saved".
+        int model_type;
+        {
+            std::lock_guard guard(model_.lock);
+            model_type = model_.model_type;
+        }
+        for (page_id p : pages_done_after_device_state(current_page_, STATUS_NOT_SYNCED, model_type))
+            pages_.pages[p]->set_status(STATUS_NOT_SYNCED);
+        if (auto report = write_failure_of(data))
+            show_message_box(report->why == WRITE_REFUSED ? BOX_WRITE_REFUSED : BOX_WRITE_NOT_TAKEN);
+        break;
+    }
     default:
         break;
     }
@@ -300,11 +316,14 @@ void wxMainFrame::switch_to(int requested) {
     old_page.deactivate();
     if (old_page.panel() != new_page.panel())
         chrome_.page_area->Replace(old_page.panel(), new_page.panel());
+    const bool page_changed = target != current_page_;
     current_page_ = target;
     new_page.activate();
     chrome_.page_area->Layout();
     chrome_.top_row->Layout();
     Refresh();
+    if (page_changed)
+        new_page.take_focus();
 }
 
 void wxMainFrame::sync_clicked() {
@@ -324,8 +343,11 @@ void wxMainFrame::relayout_top_row() {
 
 // ---- events ---------------------------------------------------------------
 
-void wxMainFrame::on_erase_background(wxEraseEvent& event) {
-    if (pages_.pages[current_page_])
+// The shown page takes the focus when it is shown and when the window becomes
+// active, never on a repaint: GTK erases the frame whenever any child redraws,
+// and focus taken then closes open lists and swallows typing.
+void wxMainFrame::on_activate(wxActivateEvent& event) {
+    if (event.GetActive() && pages_.pages[current_page_])
         pages_.pages[current_page_]->take_focus();
     event.Skip();
 }

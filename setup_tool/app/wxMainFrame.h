@@ -90,7 +90,7 @@ private:
     void update_settings_tab();
     page_id settings_tab_page() const;
 
-    void on_erase_background(wxEraseEvent& event);
+    void on_activate(wxActivateEvent& event);
     void on_control_changed(wxCommandEvent& event);
     void on_date_changed(wxDateEvent& event);
     void on_timer(wxTimerEvent& event);

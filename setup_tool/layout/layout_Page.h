@@ -33,7 +33,7 @@ public:
     virtual void activate();
     // Another page is shown: hide the panel.
     virtual void deactivate();
-    // The main window's background was erased: focus the page's tab.
+    // The page was shown or the window became active: focus the page's tab.
     virtual void take_focus();
     // A control of the page changed; pages with linked rows override this.
     virtual void update_dependents();
