@@ -9,6 +9,8 @@
 #include "updater/app/kv_updater.h"
 #include "updater/app/kv_window_closer.h"
 
+#include <cstdio>
+
 namespace hvx::updater {
 
 namespace {
@@ -75,6 +77,8 @@ int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
         return err;
     }
     logger_ = std::make_unique<CKvLogger>(cmdLine_->LogFileName(), cmdLine_->LogEnabled() != 0);
+    if (!logger_->Problem().empty())
+        std::fprintf(stderr, "%s\n", logger_->Problem().c_str());
     updater_->AttachLogger(logger_.get());
 
     updater_->Log(resource_->GetTitle() + ", Version: " + resource_->GetVersionString());

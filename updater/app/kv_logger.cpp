@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hvx::updater {
@@ -14,13 +15,31 @@ CKvLogger::CKvLogger(const std::string& fileName, bool enabled) : fileName_(file
         SetLastError(-11);
         return;
     }
-    // Lock before emptying, so that a second run cannot wipe a log in use.
-    int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // No link is followed and nothing is emptied before the file is known to
+    // be a plain file of one name; O_NONBLOCK keeps a planted FIFO from
+    // hanging the open.
+    int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(-11, errno);
+        int error = errno;
+        struct stat st {};
+        if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            Refuse("is a symbolic link", error);
+        else if (::lstat(fileName_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            Refuse("is not a regular file", error);
+        else
+            SetLastError(-11, error);
         return;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        int error = errno;
+        ::close(fd);
+        Refuse(!S_ISREG(st.st_mode) ? "is not a regular file" : "has other names (hard links)", error);
+        return;
+    }
+    // Lock before emptying, so that a second run cannot wipe a log in use.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         SetLastError(-11, errno);
         ::close(fd);
         return;
@@ -30,6 +49,11 @@ CKvLogger::CKvLogger(const std::string& fileName, bool enabled) : fileName_(file
         SetLastError(-11, errno);
         ::close(fd);
     }
+}
+
+void CKvLogger::Refuse(const std::string& why, int osError) {
+    problem_ = "Log file \"" + fileName_ + "\" " + why + ": not logging.";
+    SetLastError(-11, osError);
 }
 
 CKvLogger::~CKvLogger() {

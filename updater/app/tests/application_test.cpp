@@ -4,6 +4,7 @@
 #include "updater/app/kv_window_closer.h"
 #include "updater/app/tests/updater_test_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -65,6 +66,17 @@ TEST_F(StartupFixture, SilentLogRunWritesTitleVersionAndDriveTable) {
     EXPECT_NE(log.find("[0x70] System_t,      \"Firmware Img 3\", <firmware.sb>, <file_size>\r\n\r\n"),
               std::string::npos);
     EXPECT_NE(log.find("nothing to show"), std::string::npos);
+}
+
+TEST_F(StartupFixture, RefusedLogPathIsReportedAndLeftAlone) {
+    std::ofstream("victim.txt") << "precious";
+    std::filesystem::create_symlink("victim.txt", "log.txt");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("/silent /log log.txt"), 0);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("log.txt"), std::string::npos) << said;
+    EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile("victim.txt"), "precious");
 }
 
 TEST_F(StartupFixture, FailuresEndWithTheirCode) {

@@ -1,9 +1,11 @@
 #include "updater/app/kv_logger.h"
 #include "updater/app/tests/updater_test_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -67,6 +69,55 @@ TEST(Logger, OffWhenDisabledUnopenableOrInUse) {
     std::string content = ReadFile("shared.txt");
     EXPECT_NE(content.find("kept"), std::string::npos);
     EXPECT_NE(content.find("still"), std::string::npos);
+}
+
+// The program runs privileged: a log path planted as a link, or naming
+// something other than a plain file, must never be opened and emptied.
+TEST(Logger, RefusesLinksAndFilesThatAreNotPlain) {
+    ScratchFolder folder;
+    namespace fs = std::filesystem;
+    std::ofstream("victim.txt") << "precious";
+    fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_symlink("victim.txt", "to-victim.txt");
+    fs::create_symlink("nowhere.txt", "dangling.txt");
+    fs::create_symlink("folder", "to-folder");
+    std::ofstream("two-names.txt") << "kept too";
+    fs::create_hard_link("two-names.txt", "second-name.txt");
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"to-victim.txt", "symbolic link"},
+        {"dangling.txt", "symbolic link"},
+        {"to-folder", "symbolic link"},
+        {"folder", "not a regular file"},
+        {"pipe", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {"second-name.txt", "other names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CKvLogger logger(c.path, true);
+        EXPECT_FALSE(logger.IsLogging());
+        EXPECT_EQ(logger.GetLastError(), -11);
+        EXPECT_EQ(logger.Log("x"), -11);
+        EXPECT_NE(logger.Problem().find(c.path), std::string::npos) << logger.Problem();
+        EXPECT_NE(logger.Problem().find(c.reason), std::string::npos) << logger.Problem();
+    }
+    EXPECT_EQ(ReadFile("victim.txt"), "precious");
+    EXPECT_EQ(ReadFile("two-names.txt"), "kept too");
+    EXPECT_FALSE(fs::exists("nowhere.txt"));
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+
+    // A plain file, new or old, is still a log; turning logging off is no problem.
+    std::ofstream("old.txt") << "old";
+    for (const char* path : {"new.txt", "old.txt"}) {
+        CKvLogger logger(path, true);
+        EXPECT_TRUE(logger.IsLogging()) << path;
+        EXPECT_TRUE(logger.Problem().empty()) << path;
+    }
+    EXPECT_TRUE(CKvLogger("off.txt", false).Problem().empty());
 }
 
 }  // namespace
