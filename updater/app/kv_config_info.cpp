@@ -24,6 +24,8 @@ void read_number(CKvBaseToResource* resource, int id, std::size_t width, T& fiel
     field = static_cast<T>(value);
 }
 
+constexpr std::size_t kMaxLanguages = 256;
+
 }  // namespace
 
 int CKvConfigInfo::Load(CKvBaseToResource* resource) {
@@ -134,7 +136,9 @@ int CKvConfigInfo::LanguageList(std::vector<std::uint16_t>& out) const {
     read_number(resource_, 152, 4, count);
     if (count == 0)
         return 0;
-    auto bytes = resource_->GetResource(150, 2 * static_cast<std::size_t>(count > 256 ? 256 : count));
+    // The value is often wider than the count needs (4 bytes for one id):
+    // read it up to the largest list and take as many ids as counted and present.
+    auto bytes = resource_->GetResource(150, 2 * kMaxLanguages);
     if (!bytes)
         return 0;
     for (std::size_t i = 0; i + 1 < bytes->size() && out.size() < count; i += 2)

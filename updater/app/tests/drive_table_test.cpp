@@ -3,6 +3,7 @@
 #include "updater/app/tests/updater_test_support.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -108,6 +109,42 @@ TEST_F(ConfigFixture, DeliveredValues) {
     EXPECT_TRUE(languages.empty());  // id 152 = 0: no list
     EXPECT_EQ(resource_->GetVersionString(), "1.824.0.000");
     ASSERT_TRUE(resource_->Module().FindNamed(kInfoResourceType, "IDR_CFG_AUTOCOSE", kLanguageInvariant));
+}
+
+TEST_F(ConfigFixture, LanguageListReadsAsManyIdsAsCountedAndPresent) {
+    const std::vector<std::uint8_t> two = {0x09, 0x04, 0x07, 0x04};  // the delivered 4-byte width
+    std::vector<std::uint8_t> wide(40, 0);
+    wide[0] = 0x0C;
+    wide[1] = 0x04;
+    wide[2] = 0x04;
+    wide[3] = 0x08;
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> ids;
+        std::uint32_t count;
+        std::vector<std::uint16_t> expected;
+    } cases[] = {
+        {"count 1 of a 4-byte value", two, 1, {0x0409}},
+        {"count 2 of a 4-byte value", two, 2, {0x0409, 0x0407}},
+        {"count beyond the value", two, 3, {0x0409, 0x0407}},
+        {"count 0: no list", two, 0, {}},
+        {"a wider value", wide, 2, {0x040C, 0x0804}},
+        {"an odd byte is no id", std::vector<std::uint8_t>{0x09, 0x04, 0x07}, 2, {0x0409}},
+        {"a huge count", two, 0xFFFFFFFF, {0x0409, 0x0407}},
+        {"no value", std::nullopt, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ids)
+            SetInfo(module_, 150, *c.ids);
+        else
+            module_.Remove(kInfoResourceType, 150, kLanguageInvariant);
+        SetInfo(module_, 152, Le(c.count, 4));
+        Load();
+        std::vector<std::uint16_t> languages{0x1234};
+        EXPECT_EQ(config_.LanguageList(languages), 0);
+        EXPECT_EQ(languages, c.expected);
+    }
 }
 
 TEST_F(ConfigFixture, DeliveredDumpListsConfiguredEntriesOnly) {
