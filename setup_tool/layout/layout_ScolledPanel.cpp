@@ -47,6 +47,17 @@ void layout_ScolledPanel::scroll_to_position(int y) {
     Scroll(x_position_, y_position_);
 }
 
+void layout_ScolledPanel::put_away(wxWindow* child) {
+    if (put_away_ == nullptr) {
+        put_away_ = new wxWindow(GetParent(), wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, "panel");
+        put_away_->Hide();
+    }
+    const wxPoint position = child->GetPosition();
+    child->Hide();
+    child->Reparent(put_away_);
+    child->Move(position);
+}
+
 void layout_ScolledPanel::on_mouse_wheel(wxMouseEvent& event) {
     scroll_to_position(wheel_position(y_position_, last_position_, event.GetWheelRotation(), table_.get()));
 }

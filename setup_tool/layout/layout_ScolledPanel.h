@@ -32,6 +32,11 @@ public:
     // Moves to row `y` (kept between 0 and the last position) and scrolls there.
     void scroll_to_position(int y);
 
+    // Hides a child of the panel for good. GTK complains about every hidden
+    // child on each scroll, so the child moves to a hidden window beside the
+    // panel, keeping its position there.
+    void put_away(wxWindow* child);
+
     int step() const { return step_; }
     int x_position() const { return x_position_; }
     int y_position() const { return y_position_; }
@@ -54,6 +59,8 @@ private:
     int step_;
     int last_position_ = 0;
     std::unique_ptr<scroll_step_table> table_;
+    // Child of the panel's parent, never shown; goes with that parent.
+    wxWindow* put_away_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

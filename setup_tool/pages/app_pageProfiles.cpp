@@ -66,9 +66,12 @@ app_pageProfiles::~app_pageProfiles() = default;
 
 void app_pageProfiles::build() {
     wxWindow* area = panel();
-    no_profile_ = new wxRadioButton(area, wxID_ANY, wxEmptyString, wxPoint(-40, -40), wxDefaultSize, wxRB_GROUP,
+    // Left of the page, where it never shows (the page does not scroll sideways),
+    // and disabled, so the keyboard never lands on it. Not hidden: GTK complains
+    // about hidden children of a scrolling panel.
+    no_profile_ = new wxRadioButton(area, wxID_ANY, wxEmptyString, wxPoint(-1000, 0), wxDefaultSize, wxRB_GROUP,
                                     wxDefaultValidator, "radioButton");
-    no_profile_->Hide();
+    no_profile_->Disable();
     no_profile_->SetValue(true);
 
     row_widths widths = profile_row_widths(set_.row_width, content_scrolls());

@@ -124,7 +124,7 @@ bool app_pageSettings::content_scrolls() const { return panel()->content_height(
 
 void app_pageSettings::finish_rows(wxStaticBitmap* last_separator, int separator_y) {
     if (last_separator != nullptr)
-        last_separator->Hide();
+        panel()->put_away(last_separator);
     panel()->set_content_height(separator_y);
     panel()->Hide();
     panel()->Disable();
