@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -73,16 +74,25 @@ int CKvFwComponent::Load() {
     // The image goes straight into its buffer: images are held for the whole
     // update, so a second copy would double the memory they cost.
     if (config->FilesFirst()) {
-        std::ifstream file(fileName_, std::ios::binary | std::ios::ate);
-        if (file) {
+        // Only a plain file of a believable size is opened: a folder reports
+        // an end position of 8 EiB, and opening a FIFO waits for a writer.
+        std::error_code error;
+        std::uintmax_t size = 0;
+        bool usable = std::filesystem::is_regular_file(fileName_, error) && !error;
+        if (usable)
+            size = std::filesystem::file_size(fileName_, error);
+        usable = usable && !error && size <= kMaxImageBytes;
+        std::ifstream file;
+        if (usable)
+            file.open(fileName_, std::ios::binary);
+        if (usable && file) {
             fromFile_ = true;
-            std::streamoff size = file.tellg();
-            if (size < 0)
-                return -12;
             if (data_.SetSize(static_cast<std::size_t>(size)) != 0)
                 return -1;
-            file.seekg(0);
-            if (size > 0 && !file.read(reinterpret_cast<char*>(data_.Data()), size))
+            auto wanted = static_cast<std::streamsize>(size);
+            // A file that changed since it was measured is not read in part.
+            if (size > 0 && (!file.read(reinterpret_cast<char*>(data_.Data()), wanted) || file.gcount() != wanted ||
+                             file.peek() != std::char_traits<char>::eof()))
                 return -12;
         }
     }

@@ -20,8 +20,13 @@ class CKvFwComponent : public CKvBase {
 public:
     enum Kind { kKindText = 1, kKindShortHeader = 6, kKindFullHeader = 7 };
     static constexpr std::size_t kHeaderSize = 96;
+    // The largest image file taken: images are held in memory for the whole
+    // update, and a player's firmware is a few MiB.
+    static constexpr std::uintmax_t kMaxImageBytes = std::uintmax_t{256} << 20;
 
-    // Loads at once. GetLastError(): 0, -11 (neither file nor resource), -12
+    // Loads at once. A name that is not a plain file (a folder, a device, a
+    // FIFO) or a file larger than kMaxImageBytes counts as no file.
+    // GetLastError(): 0, -11 (neither file nor resource), -12
     // (content that cannot be read, or a binary header cut short), -69 (the
     // entry has no file name), or the drive table's error for the index.
     CKvFwComponent(CKvUpdater* updater, std::uint8_t driveIndex, std::uint16_t language);

@@ -6,8 +6,11 @@
 #include "updater/app/tests/updater_test_support.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -151,6 +154,60 @@ TEST_F(FirmwareFixture, MissingTruncatedAndNamelessFiles) {
     Load();
     EXPECT_EQ(CKvFwComponent(updater_.get(), 0, 0x0409).GetLastError(), -69);
     EXPECT_EQ(CKvFwComponent(updater_.get(), 9, 0x0409).GetLastError(), -9);
+}
+
+// Whatever sits at the file's name and is not a usable image file counts as
+// no file: the bound image is taken when there is one, else -11. Nothing is
+// allocated from a size that was not checked, and nothing waits on a FIFO.
+TEST_F(FirmwareFixture, UnusableFilesAreNoFiles) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"directory", [] { fs::create_directory("one.sb"); }},
+        {"link to a directory", [] { fs::create_directory("folder"); fs::create_symlink("folder", "one.sb"); }},
+        {"FIFO", [] { ASSERT_EQ(::mkfifo("one.sb", 0600), 0); }},
+        {"device", [] { fs::create_symlink("/dev/zero", "one.sb"); }},
+        {"larger than any image", [] {
+             std::ofstream("one.sb").put('x');
+             fs::resize_file("one.sb", CKvFwComponent::kMaxImageBytes + 1);  // sparse: costs no disk
+         }},
+    };
+    const std::string bound = "Product Version: 5.6.7\rComponent Version: 8.9.10\r";
+    for (bool withBound : {false, true}) {
+        if (withBound) {
+            module_.Add(kFirmwareResourceType, FirmwareResourceId("one.sb"), 0x0409,
+                        std::vector<std::uint8_t>(bound.begin(), bound.end()));
+            Load();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withBound ? ", bound image" : ", no bound image"));
+            std::error_code ignored;
+            fs::remove_all("one.sb", ignored);
+            fs::remove_all("folder", ignored);
+            c.plant();
+            updater_->Error().Clear();
+            CKvFwComponent component(updater_.get(), 1, 0x0409);
+            if (withBound) {
+                EXPECT_EQ(component.GetLastError(), 0);
+                EXPECT_TRUE(component.FromResource());
+                EXPECT_EQ(component.Size(), bound.size());
+            } else {
+                EXPECT_EQ(component.GetLastError(), -11);
+                EXPECT_EQ(updater_->Error().Code(), -11);
+                EXPECT_EQ(updater_->Error().ComponentIndex(), 1);
+                EXPECT_EQ(component.Size(), 0u);
+            }
+        }
+    }
+    // A link to a real image file is that file.
+    fs::remove_all("one.sb");
+    WriteFile("image.bin", std::string("Product Version: 1.1.1\n"));
+    fs::create_symlink("image.bin", "one.sb");
+    CKvFwComponent linked(updater_.get(), 1, 0x0409);
+    EXPECT_EQ(linked.GetLastError(), 0);
+    EXPECT_FALSE(linked.FromResource());
 }
 
 TEST_F(FirmwareFixture, BoundResourceIsTheFallback) {
