@@ -60,12 +60,14 @@ bool ends_with_switch(const std::string& token, const std::string& name) {
     return false;
 }
 
-// A token that is nothing but a switch cannot be another switch's argument.
+// A token that holds a switch name after '/' or '-' is that switch and
+// cannot be another switch's argument ("/log /formatdata" is two switches).
+// A path with a folder ("/tmp/min/format.txt", "./my-log.txt") is a name.
 bool is_switch_token(const std::string& token) {
-    if (token.size() < 2 || (token[0] != '/' && token[0] != '-'))
+    if (token.find('/', 1) != std::string::npos)
         return false;
     for (const char* name : kSwitchNames)
-        if (token.compare(1, std::string::npos, name) == 0)
+        if (contains_switch(token, name))
             return true;
     return false;
 }

@@ -81,6 +81,14 @@ TEST_F(CmdLineFixture, Switches) {
         {"/recover2dd", "fr", 0, ""},
         {"   /autoquit    /default   ", "qd", 0, ""},
         {"log min std", "", 0, ""},
+        // A token that holds a switch name after '/' or '-' is that switch,
+        // never the log file's name; a path with a folder stays a name.
+        {"/log /formatdata", "lf", 0, ""},
+        {"/log english -autostartnow", "ale", 0, ""},
+        {"/log my-format.txt", "lf", 0, ""},
+        {"/log ./my-format.txt", "l", 0, "./my-format.txt"},
+        {"/log /var/log/updater.txt", "l", 0, "/var/log/updater.txt"},
+        {"/recover2dd /formatdata", "fr", 0, ""},
     };
     for (const auto& c : cases) {
         auto p = Parse(c.line);
@@ -116,6 +124,11 @@ TEST_F(CmdLineFixture, Recover2ddWithFolderSetsTheConfiguration) {
     Load();
     auto q = Parse("/recover2dd /format");
     EXPECT_EQ(q.SecondDriveFolderGiven(), 0);
+    EXPECT_EQ(config_->HasSecondDriveFolder(), 0);
+
+    Load();
+    auto r = Parse("/recover2dd /formatdata");
+    EXPECT_EQ(r.SecondDriveFolderGiven(), 0);
     EXPECT_EQ(config_->HasSecondDriveFolder(), 0);
 }
 
