@@ -62,7 +62,8 @@ int ShowMessage(CKvResource& resource, int type, const std::string& text, const 
 
 CKvMessageBox::CKvMessageBox(CKvResource& resource, int type, const std::string& caption, const std::string& text,
                              const std::string& details, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
+    : wxDialog(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       type_(type) {
     // 1. Button texts and the screen size.
     auto* ok = new wxButton(this, kIdOk, LoadUiString(resource, 4016));
@@ -132,6 +133,14 @@ CKvMessageBox::CKvMessageBox(CKvResource& resource, int type, const std::string&
 
     Bind(wxEVT_BUTTON, &CKvMessageBox::OnButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &CKvMessageBox::OnClose, this);
+    // Escape closes like the close box: no button is pressed, so the result
+    // stays 1 (wx would press the Yes button of a question instead).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Close();
+        else
+            event.Skip();
+    });
 }
 
 int CKvMessageBox::Run() {

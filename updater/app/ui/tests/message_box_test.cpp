@@ -8,7 +8,10 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
+
+#include "updater/app/ui/tests/x11_test_support.h"  // last: Xlib's macros
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -59,6 +62,55 @@ TEST(MessageBox, QuestionOffersYesNoAndClosingReturnsOne) {
 
     wxTheApp->CallAfter([&box] { box.Close(); });
     EXPECT_EQ(box.Run(), 1);
+}
+
+// Closing the box without a button, as a user does: the Escape key, or the
+// window manager's close box. Either way the result is 1, for a question too.
+TEST(MessageBox, EscapeAndTheCloseBoxReturnOne) {
+    using namespace std::chrono_literals;
+    ProductResources r;
+    XDisplay x;
+    ASSERT_TRUE(x);
+    for (int type : {kMessageError, kMessageQuestion}) {
+        for (bool escape : {true, false}) {
+            SCOPED_TRACE(std::string(type == kMessageQuestion ? "question" : "error") +
+                         (escape ? ", Escape" : ", close box"));
+            const std::string caption = "Close test " + std::to_string(type) + (escape ? " key" : " box");
+            CKvMessageBox box(r.resource, type, caption, "Format?", "All files are lost.", nullptr);
+            bool offered = false, sent = false, ignored = false;
+            wxTheApp->CallAfter([&] {
+                Window window = 0;
+                bool shown = hvx::testing::run_event_loop_until(
+                    [&] { return box.IsShownOnScreen() && (window = x.FindTopLevel(caption)) != 0; }, 5s);
+                if (shown && !escape) {
+                    offered = x.OffersCloseBox(window);
+                    x.SendDeleteWindow(window);
+                    sent = true;
+                } else if (shown) {
+                    // Focus goes where the pointer is on a bare server: point at the box first.
+                    wxUIActionSimulator sim;
+                    wxWindow* text = box.FindWindow(CKvMessageBox::kIdText);
+                    sim.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(2, 2));
+                    sim.MouseClick();
+                    hvx::testing::run_event_loop_for(100ms);
+                    sim.Char(WXK_ESCAPE);
+                    sent = true;
+                }
+                // A box that ignores the request is ended here so the test can go on.
+                if (!hvx::testing::run_event_loop_until([&] { return !box.IsModal(); }, 3s)) {
+                    ignored = true;
+                    box.EndModal(99);
+                }
+            });
+            int result = box.Run();
+            EXPECT_TRUE(sent);
+            EXPECT_FALSE(ignored) << "the box stayed open";
+            EXPECT_EQ(result, 1);
+            if (!escape) {
+                EXPECT_TRUE(offered) << "no close box";
+            }
+        }
+    }
 }
 
 TEST(MessageBox, ButtonsEndWithTheirId) {
