@@ -57,8 +57,9 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
             if (value != "zero" && value != "space")
                 return ParseError{number, "vendor_padding must be zero or space"};
             out.vendor_padding = value;
-        } else if (key == "mode" && value != "hostlink" && value != "updater") {
-            return ParseError{number, "mode must be hostlink or updater"};
+        } else if (key == "mode" && value != "hostlink" && value != "updater" && value != "mtp" &&
+                   value != "recovery" && value != "hid") {
+            return ParseError{number, "mode must be hostlink, updater, mtp, recovery or hid"};
         } else if ((key == "usb_vid" || key == "usb_pid") && !parse_hex_number(value, 0xFFFF)) {
             return ParseError{number, key + " must be a hexadecimal number up to FFFF"};
         } else {

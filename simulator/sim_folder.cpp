@@ -4,6 +4,7 @@
 #include "simulator/card_contents.h"
 #include "simulator/media_image.h"
 #include "simulator/player_allocation.h"
+#include "simulator/player_modes.h"
 #include "simulator/virtual_player.h"
 #include "simulator/virtual_recorder.h"
 
@@ -207,6 +208,8 @@ std::optional<DeviceEntry> SimFolder::find(const std::string& name, std::string*
         return std::nullopt;
     entry.description = *d;
     entry.description.name = name;
+    // A player away in the middle of a mode change is off the bus for now.
+    entry.plugged = entry.plugged && on_bus_now(entry.description);
     return entry;
 }
 
@@ -233,6 +236,12 @@ std::vector<DeviceEntry> SimFolder::list(std::vector<std::string>* errors) const
 }
 
 std::vector<DeviceDescription> SimFolder::plugged(std::vector<std::string>* errors) const {
+    std::vector<DeviceDescription> devices = on_bus(errors);
+    std::erase_if(devices, [](const DeviceDescription& d) { return !shows_as_disk(d); });
+    return devices;
+}
+
+std::vector<DeviceDescription> SimFolder::on_bus(std::vector<std::string>* errors) const {
     std::vector<DeviceDescription> devices;
     std::error_code ec;
     if (!fs::is_directory(root_, ec))
@@ -241,8 +250,10 @@ std::vector<DeviceDescription> SimFolder::plugged(std::vector<std::string>* erro
         if (item.path().extension() != ".dev" || !item.is_regular_file(ec))
             continue;
         std::string err;
-        if (auto d = load_description(item.path(), &err))
-            devices.push_back(*d);
+        if (auto d = load_description(item.path(), &err)) {
+            if (on_bus_now(*d))
+                devices.push_back(*d);
+        }
         else if (errors)
             errors->push_back(err);
     }

@@ -58,8 +58,13 @@ public:
 
     std::vector<DeviceEntry> list(std::vector<std::string>* errors = nullptr) const;
     std::optional<DeviceEntry> find(const std::string& name, std::string* error = nullptr) const;
-    // Descriptions of the plugged devices; unreadable files are reported and skipped.
+    // Descriptions of the plugged devices a host sees as disks (players in
+    // their ROM or in MTP mode are not disks); unreadable files are reported
+    // and skipped.
     std::vector<DeviceDescription> plugged(std::vector<std::string>* errors = nullptr) const;
+    // Every device on the bus, disk or not; a player away in the middle of a
+    // mode change is not on it.
+    std::vector<DeviceDescription> on_bus(std::vector<std::string>* errors = nullptr) const;
 
     std::filesystem::path device_folder(const std::string& name) const;
     std::filesystem::path plugged_file(const std::string& name) const;

@@ -2,6 +2,8 @@
 
 #include "simulator/byte_order.h"
 #include "simulator/partition_table.h"
+#include "simulator/player_modes.h"
+#include "simulator/player_mtp.h"
 #include "simulator/player_sense.h"
 #include "simulator/sim_folder.h"
 
@@ -65,8 +67,13 @@ std::optional<PlayerState> VirtualPlayer::state(std::string* error) const {
 }
 
 bool VirtualPlayer::present() const {
-    std::error_code ec;
-    return std::filesystem::exists(folder_.parent_path() / (description_.name + ".dev"), ec);
+    // Still the device that was opened: a player that changed its mode is a
+    // new device on the bus, even when it already came back.
+    auto now = load_description(folder_.parent_path() / (description_.name + ".dev"));
+    if (!now)
+        return false;
+    now->name = description_.name;
+    return now->to_text() == description_.to_text() && on_bus_now(*now);
 }
 
 std::vector<std::uint8_t> VirtualPlayer::inquiry_data() const {
@@ -114,9 +121,20 @@ ScsiReply VirtualPlayer::leave_bus(PlayerState& s, const char* reset) {
     s.last_reset = reset;
     if (auto bad = save(s); bad.status)
         return bad;
-    // As "hvxsim unplug" does: the description waits in the device folder.
-    std::error_code ec;
-    std::filesystem::rename(folder_.parent_path() / (description_.name + ".dev"), folder_ / kUnpluggedFile, ec);
+    // The player answers, leaves the bus and comes back in the mode the reset asks for.
+    const std::string why = reset;
+    PlayerMode to = firmware_mode(description_);
+    ModeChange change = ModeChange::ChipReset;
+    if (why == "recovery") {
+        to = rom_mode(description_);
+        change = ModeChange::ResetToRom;
+    } else if (why == "updater") {
+        to = PlayerMode::Updater;
+        change = ModeChange::ResetToUpdater;
+    } else if (!boot_manager_present(folder_)) {
+        to = rom_mode(description_);
+    }
+    change_player_mode(folder_.parent_path(), description_, to, change);
     return {};
 }
 

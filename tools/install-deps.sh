@@ -6,6 +6,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config libwxgtk3.2-dev li
           libbenchmark-dev xvfb xauth x11-utils imagemagick gettext locales dosfstools mtools file)
 packages+=(librsvg2-bin)  # renders the setup tool's artwork (SVG to PNG) at build time
 packages+=(xdotool)      # clicks the setup tool's tabs for tools/screenshots.sh
+packages+=(libusb-1.0-0-dev libmtp-dev)  # the player's boot ROM and MTP side (updater)
+# clang and its libFuzzer runtime, only for tools/fuzz.sh
+if [ "${HVX_DEPS_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

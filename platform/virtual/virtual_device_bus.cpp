@@ -94,7 +94,7 @@ void VirtualDeviceNotifier::start(Callback callback) {
     callback_ = std::move(callback);
     plugged_.clear();
     // Devices present at start are not news: the program's first scan finds them.
-    for (const auto& d : sim::SimFolder(folder_).plugged())
+    for (const auto& d : sim::SimFolder(folder_).on_bus())
         plugged_[d.name] = d.to_text();
     watcher_.start([this] { watch(); });
 }
@@ -127,7 +127,7 @@ void VirtualDeviceNotifier::watch() {
 
 void VirtualDeviceNotifier::rescan() {
     std::map<std::string, std::string> now;
-    for (const auto& d : sim::SimFolder(folder_).plugged())
+    for (const auto& d : sim::SimFolder(folder_).on_bus())
         now[d.name] = d.to_text();
     bool removed = false, arrived = false;
     for (const auto& [name, text] : plugged_) {

@@ -295,22 +295,43 @@ TEST_F(PlayerCommands, VolumeExtentFollowsThePartitionTable) {
     EXPECT_EQ(extent->sectors, count);
 }
 
-TEST_F(PlayerCommands, ResetsLeaveTheBusAndKeepTheBacking) {
-    for (auto [code, name] : {std::pair<std::uint8_t, const char*>{0x31, "chip"}, {0x42, "recovery"}, {0x44, "updater"}}) {
-        testing::temp_folder d;
-        SimFolder b(d.path());
-        ASSERT_EQ(b.create("p", small_player()), "");
-        VirtualPlayer p(b.find("p")->description, b.device_folder("p"));
-        ASSERT_EQ(p.execute(sector_cdb(true, 1, 0, 1), std::vector<std::uint8_t>(512, 0x77), 0).status, 0);
-        ASSERT_EQ(p.execute(vendor_cdb(0xC1, code), {}, 0).status, 0) << name;
-        EXPECT_FALSE(p.present()) << name;
-        auto entry = b.find("p");
-        ASSERT_TRUE(entry) << name;
-        EXPECT_FALSE(entry->plugged) << name;
-        EXPECT_EQ(b.player_state("p")->last_reset, name);
-        ASSERT_EQ(b.plug("p"), "");
-        EXPECT_EQ(p.execute(sector_cdb(false, 1, 0, 1), {}, 512).data, std::vector<std::uint8_t>(512, 0x77))
-            << name << ": media kept";
+TEST_F(PlayerCommands, ResetsLeaveTheBusAndComeBackInTheirMode) {
+    struct Case {
+        std::uint8_t code;
+        const char* name;
+        const char* mode;  // what the player comes back as
+    };
+    for (const Case& c : {Case{0x31, "chip", "hostlink"}, Case{0x42, "recovery", "recovery"},
+                          Case{0x44, "updater", "updater"}}) {
+        for (const char* delay : {"60000", "0"}) {
+            SCOPED_TRACE(std::string(c.name) + " with return delay " + delay);
+            testing::temp_folder d;
+            SimFolder b(d.path());
+            auto options = small_player();
+            options.description.extra["return_delay_ms"] = delay;
+            ASSERT_EQ(b.create("p", options), "");
+            VirtualPlayer p(b.find("p")->description, b.device_folder("p"));
+            ASSERT_EQ(p.execute(sector_cdb(true, 1, 0, 1), std::vector<std::uint8_t>(512, 0x77), 0).status, 0);
+            ASSERT_EQ(p.execute(vendor_cdb(0xC1, c.code), {}, 0).status, 0);
+            EXPECT_FALSE(p.present()) << "the handle of the old mode is dead";
+            EXPECT_EQ(b.player_state("p")->last_reset, c.name);
+            auto entry = b.find("p");
+            ASSERT_TRUE(entry);
+            if (std::string(delay) != "0") {
+                EXPECT_FALSE(entry->plugged) << "away until its delay has passed";
+                EXPECT_TRUE(b.plugged().empty());
+                continue;
+            }
+            ASSERT_TRUE(entry->plugged);
+            EXPECT_EQ(entry->description.extra.at("mode"), c.mode);
+            EXPECT_EQ(b.on_bus().size(), 1u);
+            EXPECT_EQ(b.plugged().size(), std::string(c.mode) == "recovery" ? 0u : 1u) << "a ROM is not a disk";
+            if (std::string(c.mode) != "recovery") {
+                VirtualPlayer back(entry->description, b.device_folder("p"));
+                EXPECT_EQ(back.execute(sector_cdb(false, 1, 0, 1), {}, 512).data, std::vector<std::uint8_t>(512, 0x77))
+                    << "media kept";
+            }
+        }
     }
 }
 

@@ -8,6 +8,22 @@ namespace hvx::updater {
 
 CKvUpdater::CKvUpdater(CKvConfigInfo* config) : CKvBase("CKvUpdater"), config_(config) {}
 
+// The device objects are freed by the search that made them.
+CKvUpdater::~CKvUpdater() = default;
+
+const char* DeviceModeText(DeviceMode mode) {
+    switch (mode) {
+    case DeviceMode::Recovery: return "RCV";
+    case DeviceMode::Mtp: return "MTP";
+    case DeviceMode::HostlinkMsc: return "MSC";
+    case DeviceMode::LimitedMsc: return "LIM";
+    case DeviceMode::UpdaterMsc: return "UPD";
+    case DeviceMode::Hid: return "HID";
+    case DeviceMode::None: break;
+    }
+    return "";
+}
+
 void CKvUpdater::AttachResource(CKvResource* resource) {
     resource_ = resource;
     if (resource_)
