@@ -24,4 +24,19 @@ std::string FormatText(const std::string& format, const std::vector<std::string>
     return out;
 }
 
+std::string TrimLineEnds(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        out += line;
+        if (end == std::string::npos)
+            return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
+
 }  // namespace hvx::updater

@@ -206,6 +206,22 @@ TEST_F(ResourceFixture, OperationTexts) {
     }
 }
 
+TEST(TrimLineEnds, DropsThePaddingOfEveryLineOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"HVX Cam Firmware Updater      ", "HVX Cam Firmware Updater"},
+        {"first  \nsecond\t \n", "first\nsecond\n"},
+        {"  leading kept", "  leading kept"},
+        {"windows line\r\nend", "windows line\nend"},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrimLineEnds(c.in), c.out) << c.in;
+}
+
 TEST(FormatText, FillsInOrderAndNeverReadsPastTheList) {
     EXPECT_EQ(FormatText("Unable to open %s firmware file.", {"a.sb"}), "Unable to open a.sb firmware file.");
     EXPECT_EQ(FormatText("%s and %s", {"one"}), "one and ");

@@ -30,9 +30,15 @@ CAboutDlg::CAboutDlg(CKvResource& resource, CKvConfigInfo& config, wxWindow* par
         icon = wxBitmap(icon.ConvertToImage().Scale(32, 32, wxIMAGE_QUALITY_HIGH));
 
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    texts->Add(new wxStaticText(this, kIdProduct, ToWx(product)), 0, wxBOTTOM, 4);
-    texts->Add(new wxStaticText(this, kIdVersion, ToWx(resource.GetVersionLine())), 0, wxBOTTOM, 4);
-    texts->Add(new wxStaticText(this, kIdLegal, ToWx(legal)), 0);
+    // Ids 175 and 178 are blank-padded; the padding would widen the box.
+    auto text = [this](int id, const std::string& content) {
+        auto* label = new wxStaticText(this, id, wxString());
+        label->SetLabelText(ToWx(TrimLineEnds(content)));
+        return label;
+    };
+    texts->Add(text(kIdProduct, product), 0, wxBOTTOM, 4);
+    texts->Add(text(kIdVersion, resource.GetVersionLine()), 0, wxBOTTOM, 4);
+    texts->Add(text(kIdLegal, legal), 0);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(this, kIdIcon, icon.IsOk() ? icon : wxBitmap(32, 32)), 0, wxALL, 10);

@@ -1,5 +1,6 @@
 #include "updater/app/ui/kv_splash_wnd.h"
 
+#include "updater/app/kv_text.h"
 #include "updater/app/ui/kv_ui_resources.h"
 
 #include <wx/dcbuffer.h>
@@ -24,12 +25,10 @@ int CKvSplashWnd::OpenSplash(int durationMs, const ResourceModule& module, unsig
     for (const std::string& text : {productText, legalText, versionText}) {
         if (text.empty())
             continue;
-        wxStringTokenizer tokens(ToWx(text), "\n", wxTOKEN_RET_EMPTY_ALL);
-        while (tokens.HasMoreTokens()) {
-            // Blank padding is invisible; it must not widen the window.
-            wxString line = tokens.GetNextToken();
-            lines.push_back(line.Trim(true));
-        }
+        // Blank padding is invisible; it must not widen the window.
+        wxStringTokenizer tokens(ToWx(TrimLineEnds(text)), "\n", wxTOKEN_RET_EMPTY_ALL);
+        while (tokens.HasMoreTokens())
+            lines.push_back(tokens.GetNextToken());
     }
     g_current = new CKvSplashWnd(parent, bitmap, std::move(lines), durationMs);
     return 1;

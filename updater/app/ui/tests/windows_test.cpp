@@ -24,6 +24,39 @@ TEST(AboutDialog, TextsFromTheConfiguration) {
     ASSERT_NE(about.FindWindow(CAboutDlg::kIdIcon), nullptr);
 }
 
+// Ids 175 and 178 are blank-padded to 64 and 127 characters: the dialog shows
+// the texts, not the padding, and is as wide as they are.
+TEST(AboutDialog, ShowsTextsWithoutTheirPadding) {
+    ProductResources r;
+    std::string product, legal;
+    r.config.ProductText(product);
+    r.config.LegalNoticeText(legal);
+    ASSERT_EQ(product.size(), 64u);  // the padding is there to be trimmed
+    CAboutDlg about(r.resource, r.config, nullptr);
+    struct Case {
+        int id;
+        const char* text;
+    } cases[] = {
+        {CAboutDlg::kIdProduct, "HVX Cam Firmware Updater"},
+        {CAboutDlg::kIdLegal, "Copyright (C) Halvex. All rights reserved."},
+        {CAboutDlg::kIdVersion, "Version: 1.824.0.000"},
+    };
+    int widest = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* label = wxDynamicCast(about.FindWindow(c.id), wxStaticText);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(std::string(label->GetLabelText().utf8_str()), c.text);
+        int extent = label->GetTextExtent(c.text).GetWidth();
+        widest = std::max(widest, extent);
+        EXPECT_LE(label->GetBestSize().GetWidth(), label->GetSize().GetWidth());  // the text fits
+        EXPECT_LE(label->GetSize().GetWidth(), extent + 4);                       // and no blank room
+    }
+    // Icon, texts and OK button with their margins, no more.
+    int rest = about.GetClientSize().GetWidth() - widest;
+    EXPECT_LE(rest, 32 + about.FindWindow(CAboutDlg::kIdOk)->GetSize().GetWidth() + 6 * 10 + 4);
+}
+
 class SplashTest : public ::testing::Test {
 protected:
     void TearDown() override {
