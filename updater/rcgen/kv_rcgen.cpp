@@ -111,13 +111,26 @@ std::u16string utf8_to_utf16(const std::string& text) {
     return out;
 }
 
-unsigned long parse_number(const std::string& word) {
-    std::size_t used = 0;
-    unsigned long value = std::stoul(word, &used, 0);
-    if (used != word.size())
+// A number of a script, at most `max`: decimal, or hexadecimal after "0x". A
+// leading zero (octal in C) is refused rather than guessed at; so are signs.
+std::uint32_t parse_number(const std::string& word, std::uint32_t max) {
+    bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    std::string digits = hex ? word.substr(2) : word;
+    if (!hex && digits.size() > 1 && digits[0] == '0')
+        throw ParseError("number with a leading zero " + word + " (write it in decimal, or with 0x)");
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
         throw ParseError("bad number " + word);
-    return value;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        if (value > max)
+            throw ParseError(word + " is out of range (0 to " + std::to_string(max) + ")");
+    }
+    return static_cast<std::uint32_t>(value);
 }
+
+constexpr std::uint32_t kMaxU8 = 0xFF, kMaxU16 = 0xFFFF, kMaxU32 = 0xFFFFFFFF;
 
 void put_le(std::vector<unsigned char>& bytes, unsigned long value, int width) {
     for (int i = 0; i < width; ++i)
@@ -155,19 +168,19 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             if (first == "language") {
                 std::string value;
                 words >> value;
-                language = parse_number(value);
+                language = parse_number(value, kMaxU16);
                 continue;
             }
             if (first == "strings") {
                 std::string value;
                 words >> value;
-                string_language = parse_number(value);
+                string_language = parse_number(value, kMaxU16);
                 in_strings = true;
                 continue;
             }
             if (in_strings) {
                 std::size_t pos = line.find(first) + first.size();
-                script.strings.push_back({string_language, static_cast<unsigned>(parse_number(first)),
+                script.strings.push_back({string_language, parse_number(first, kMaxU32),
                                           unquote(line, pos)});
                 continue;
             }
@@ -179,7 +192,7 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             if (first[0] == '@')
                 r.id = hvx::updater::FirmwareResourceId(first.substr(1));
             else if (first.find_first_not_of("0123456789") == std::string::npos)
-                r.id = parse_number(first);
+                r.id = parse_number(first, kMaxU32);
             else
                 r.name = first;
             std::string kind;
@@ -187,7 +200,8 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             if (kind == "u8" || kind == "u16" || kind == "u32") {
                 std::string value;
                 words >> value;
-                put_le(r.bytes, parse_number(value), kind == "u8" ? 1 : kind == "u16" ? 2 : 4);
+                int width = kind == "u8" ? 1 : kind == "u16" ? 2 : 4;
+                put_le(r.bytes, parse_number(value, width == 1 ? kMaxU8 : width == 2 ? kMaxU16 : kMaxU32), width);
             } else if (kind == "text") {
                 std::size_t width = 0, pad = 0;
                 std::size_t pos = line.find("text") + 4;
@@ -196,7 +210,7 @@ void parse_script(const std::filesystem::path& path, Script& script) {
                         ++pos;
                     if (line.compare(pos, 6, "width=") == 0 || line.compare(pos, 4, "pad=") == 0) {
                         std::size_t eq = line.find('=', pos), end = line.find(' ', eq);
-                        std::size_t value = parse_number(line.substr(eq + 1, end - eq - 1));
+                        std::size_t value = parse_number(line.substr(eq + 1, end - eq - 1), kMaxU32);
                         (line[pos] == 'w' ? width : pad) = value;
                         pos = end;
                         continue;

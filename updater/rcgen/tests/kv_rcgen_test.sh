@@ -14,12 +14,14 @@ printf 'xyz' > "$dir/data.bin"
 grep -q '"NAMED"' "$dir/out.cpp" || fail "named entry missing"
 grep -q '"Line\\012one \\042q\\042"' "$dir/out.cpp" || fail "string escapes wrong"
 
+# check_bad <what> <script> [<word the message must hold>]
 check_bad() {
   printf "$2" > "$dir/bad.rcs"
-  rm -f "$dir/bad.cpp"
-  if "$gen" "$dir/bad.cpp" f "$dir/bad.rcs" 2> "$dir/err.txt"; then fail "$1 accepted"; fi
+  rm -f "$dir/bad.cpp" "$dir/bad.cpp.tmp"
+  if timeout 20 "$gen" "$dir/bad.cpp" f "$dir/bad.rcs" 2> "$dir/err.txt"; then fail "$1 accepted"; fi
   grep -q "bad.rcs:" "$dir/err.txt" || grep -q "duplicate" "$dir/err.txt" || fail "$1: no location in message"
-  [ ! -e "$dir/bad.cpp" ] || fail "$1 left output"
+  [ -z "${3:-}" ] || grep -q -- "$3" "$dir/err.txt" || fail "$1: message does not say \"$3\": $(cat "$dir/err.txt")"
+  [ ! -e "$dir/bad.cpp" ] && [ ! -e "$dir/bad.cpp.tmp" ] || fail "$1 left output"
 }
 check_bad "text over its width" 'type T\n1 text width=4 "abc"\n'
 check_bad "unknown escape" 'strings 9\n1 "a\\q"\n'
@@ -29,4 +31,16 @@ check_bad "bad number" 'type T\n1 u32 12x\n'
 check_bad "missing file" 'type T\n1 file nothere.bin\n'
 check_bad "duplicate id" 'type T\n1 u8 1\n1 u8 2\n'
 check_bad "unknown kind" 'type T\n1 blob 1\n'
+
+# Numbers: within their type, decimal or 0x-hexadecimal, never octal.
+check_bad "u8 256" 'type T\n1 u8 256\n' "range"
+check_bad "u16 70000" 'type T\n1 u16 70000\n' "range"
+check_bad "u16 0x10000" 'type T\n1 u16 0x10000\n' "range"
+check_bad "u32 over 32 bits" 'type T\n1 u32 4294967296\n' "range"
+check_bad "u32 -1" 'type T\n1 u32 -1\n' "bad number"
+check_bad "a plus sign" 'type T\n1 u8 +1\n' "bad number"
+check_bad "octal-looking value" 'type T\n1 u16 010\n' "leading zero"
+check_bad "language over 16 bits" 'language 0x10000\ntype T\n1 u8 1\n' "range"
+check_bad "string language 070" 'strings 070\n1 "a"\n' "leading zero"
+
 exit $failed
