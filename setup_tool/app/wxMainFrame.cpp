@@ -79,7 +79,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
     build_pages();
 
     current_page_ = PAGE_TIME;
-    chrome_.page_area->Add(pages_.pages[PAGE_TIME]->panel(), 1, wxEXPAND);
+    chrome_.page_area->Add(pages_.page(PAGE_TIME).panel(), 1, wxEXPAND);
     chrome_.tabs[TAB_DATE_TIME]->set_selected(true);
     chrome_.tabs[TAB_DATE_TIME]->set_visual_state(BUTTON_DOWN);
 
@@ -101,7 +101,7 @@ void wxMainFrame::build_pages() {
                          &settings_mode_,
                          &platform_.preferences(),
                          [this](int index) { show_message_box(index); }};
-    pages_ = build_main_frame_pages(context);
+    pages_ = page_set(context);
 }
 
 void wxMainFrame::wire_and_scan() {
@@ -121,8 +121,7 @@ wxMainFrame::~wxMainFrame() {
         timer_->Stop();
     timer_.reset();
     end_dialogs_timer_.Stop();
-    for (auto& p : pages_.pages)
-        p.reset();
+    pages_.clear();
     recorder_.reset();
     bridge_.reset();
     if (schedule_dialog_) {
@@ -136,9 +135,9 @@ wxMainFrame::~wxMainFrame() {
 bool wxMainFrame::Show(bool show) {
     if (show) {
         for (int id = 0; id < PAGE_COUNT; ++id)
-            if (id != current_page_)
-                pages_.pages[std::size_t(id)]->deactivate();
-        pages_.pages[current_page_]->activate();
+            if (id != current_page_ && pages_.is_built(page_id(id)))
+                pages_.page(page_id(id)).deactivate();
+        pages_.page(current_page_).activate();
         layout_Tab* tab = chrome_.tabs[tab_of_page(current_page_)];
         tab->set_selected(true);
         tab->set_visual_state(BUTTON_DOWN);
@@ -147,7 +146,7 @@ bool wxMainFrame::Show(bool show) {
     }
     const bool changed = wxFrame::Show(show);
     if (show)
-        pages_.pages[current_page_]->take_focus();
+        pages_.page(current_page_).take_focus();
     return changed;
 }
 
@@ -194,13 +193,13 @@ void wxMainFrame::on_recorder_gone() {
     chrome_.banner->set_firmware_text(wxString());
     end_schedule_dialogs();
     update_settings_tab();
-    for (auto& p : pages_.pages)
-        p->set_status(STATUS_DISCONNECTED);
+    for (int id = 0; id < PAGE_COUNT; ++id)
+        pages_.status_holder(page_id(id)).set_status(STATUS_DISCONNECTED);
     switch_to(current_page_);
 }
 
 void wxMainFrame::on_recorder_without_card() {
-    pages_.pages[current_page_]->set_status(STATUS_NO_CARD);
+    pages_.page(current_page_).set_status(STATUS_NO_CARD);
     show_message_box(BOX_NO_CARD);
     on_recorder_gone();
 }
@@ -226,16 +225,15 @@ void wxMainFrame::on_device_state() {
 
     // Custom page first, then Express; a model with one page gets the block twice.
     for (int mode : {SETTINGS_MODE_CUSTOM, SETTINGS_MODE_EXPRESS})
-        if (app_pageSettings* page = pages_.model_pages[hvx::setup::settings_tab_page(model_type, mode)])
-            page->apply_settings(block);
-    pages_.time_page->show_recorder_clock(clock, zone_offset, daylight_flag);
+        pages_.apply_settings(hvx::setup::settings_tab_page(model_type, mode), block);
+    pages_.time_page().show_recorder_clock(clock, zone_offset, daylight_flag);
 
     update_settings_tab();
-    for (page_id p : pages_done_after_device_state(current_page_, pages_.pages[current_page_]->status_state(), model_type))
-        pages_.pages[p]->set_status(STATUS_DONE);
-    for (auto& p : pages_.pages)
-        if (p->status_state() == STATUS_DISCONNECTED)
-            p->set_status(STATUS_CONNECTED);
+    for (page_id p : pages_done_after_device_state(current_page_, pages_.page(current_page_).status_state(), model_type))
+        pages_.status_holder(p).set_status(STATUS_DONE);
+    for (int id = 0; id < PAGE_COUNT; ++id)
+        if (layout_Page& p = pages_.status_holder(page_id(id)); p.status_state() == STATUS_DISCONNECTED)
+            p.set_status(STATUS_CONNECTED);
     switch_to(current_page_);
 }
 
@@ -291,15 +289,15 @@ void wxMainFrame::tab_selected(int page) {
     layout_Tab* new_tab = chrome_.tabs[tab_of_page(page_id(page))];
     new_tab->set_selected(true);
     new_tab->set_visual_state(BUTTON_DOWN);
-    layout_Page& target = *pages_.pages[std::size_t(page)];
+    layout_Page& target = pages_.status_holder(page_id(page));
     target.set_status(target.status_state());
     switch_to(page);
 }
 
 void wxMainFrame::switch_to(int requested) {
     const page_id target = switch_target(page_id(requested), settings_tab_page());
-    layout_Page& old_page = *pages_.pages[current_page_];
-    layout_Page& new_page = *pages_.pages[target];
+    layout_Page& old_page = pages_.page(current_page_);
+    layout_Page& new_page = pages_.page(target);
     old_page.deactivate();
     if (old_page.panel() != new_page.panel())
         chrome_.page_area->Replace(old_page.panel(), new_page.panel());
@@ -314,7 +312,7 @@ void wxMainFrame::switch_to(int requested) {
 }
 
 void wxMainFrame::sync_clicked() {
-    layout_Page& page = *pages_.pages[current_page_];
+    layout_Page& page = pages_.page(current_page_);
     page.sync();
     // Other pages report success when the recorder's new state comes back.
     if (tab_of_page(current_page_) == TAB_OPTION) {
@@ -334,21 +332,21 @@ void wxMainFrame::relayout_top_row() {
 // active, never on a repaint: GTK erases the frame whenever any child redraws,
 // and focus taken then closes open lists and swallows typing.
 void wxMainFrame::on_activate(wxActivateEvent& event) {
-    if (event.GetActive() && pages_.pages[current_page_])
-        pages_.pages[current_page_]->take_focus();
+    if (event.GetActive() && pages_.is_built(current_page_))
+        pages_.page(current_page_).take_focus();
     event.Skip();
 }
 
 void wxMainFrame::on_control_changed(wxCommandEvent&) {
-    layout_Page& page = *pages_.pages[current_page_];
+    layout_Page& page = pages_.page(current_page_);
     page.update_dependents();
     if (tab_of_page(current_page_) != TAB_DATE_TIME)
         page.set_status(STATUS_NOT_SYNCED);
 }
 
-void wxMainFrame::on_date_changed(wxDateEvent&) { pages_.pages[current_page_]->set_status(STATUS_NOT_SYNCED); }
+void wxMainFrame::on_date_changed(wxDateEvent&) { pages_.page(current_page_).set_status(STATUS_NOT_SYNCED); }
 
-void wxMainFrame::on_timer(wxTimerEvent&) { pages_.time_page->show_pc_clock(); }
+void wxMainFrame::on_timer(wxTimerEvent&) { pages_.time_page().show_pc_clock(); }
 
 void wxMainFrame::on_schedule_link(wxHyperlinkEvent&) {
     if (schedule_dialog_) {

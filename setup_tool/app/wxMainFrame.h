@@ -60,8 +60,9 @@ public:
 
     int settings_mode() const { return settings_mode_; }
     page_id current_page() const { return current_page_; }
-    layout_Page& page(int id) const { return *pages_.pages.at(std::size_t(id)); }
-    app_pageTime& time_page() const { return *pages_.time_page; }
+    // Builds the page first when it was not yet needed.
+    layout_Page& page(int id) { return pages_.page(page_id(id)); }
+    app_pageTime& time_page() const { return pages_.time_page(); }
     const main_frame_chrome& chrome() const { return chrome_; }
     dvr_interface& recorder_module() { return *recorder_; }
     app_module_bridge& bridge() { return *bridge_; }

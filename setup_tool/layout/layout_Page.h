@@ -42,6 +42,9 @@ public:
     virtual void set_status(int state);
     // The sync button was clicked while this page was shown.
     virtual void sync();
+    // Takes over the state a stand-in kept for this page before it was
+    // built, without touching the strip.
+    void restore_status_state(int state) { status_state_ = state; }
 
     // 0 profiles, 1 settings, 2 option, 3 date and time.
     std::uint8_t page_kind() const { return page_kind_; }
