@@ -17,9 +17,14 @@
 //   strings <language id>             the lines that follow are string-table
 //   <id> "..."                        entries of that language
 // Texts are UTF-8 in double quotes with the escapes \n \r \t \" \\.
+// Ids are decimal, 0 to 65535 ("010" is 10). Numbers are decimal or 0x-hex,
+// within their type, without a leading zero. width is at most 65536 bytes, pad
+// 32768 characters; an embedded file is a plain file of at most 64 MiB. Any
+// fault is reported with file and line, and leaves no output behind.
 
 #include "updater/app/kv_fw_resource_id.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +136,50 @@ std::uint32_t parse_number(const std::string& word, std::uint32_t max) {
 }
 
 constexpr std::uint32_t kMaxU8 = 0xFF, kMaxU16 = 0xFFFF, kMaxU32 = 0xFFFFFFFF;
+// Resource and string ids are 16-bit, as the program's resources are.
+constexpr std::uint32_t kMaxId = 0xFFFF;
+// Bounds checked before anything is allocated: a text's width in bytes and
+// padding in characters, and an embedded file's size.
+constexpr std::uint32_t kMaxTextWidth = 65536, kMaxTextPad = kMaxTextWidth / 2;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
+
+// An id: decimal, leading zeros allowed ("010" is 10), as people count.
+std::uint32_t parse_id(const std::string& word) {
+    std::size_t start = word.find_first_not_of('0');
+    return start == std::string::npos ? 0 : parse_number(word.substr(start), kMaxId);
+}
+
+// Where the words read so far from `words` end in their line.
+std::size_t position_after(std::istringstream& words, const std::string& line) {
+    std::streampos pos = words.tellg();
+    return pos < 0 ? line.size() : static_cast<std::size_t>(pos);
+}
+
+// A text option's value, at most `max`, with the option named in the message.
+std::uint32_t parse_bounded(const std::string& word, std::uint32_t max, const char* option) {
+    std::uint32_t value = parse_number(word, kMaxU32);
+    if (value > max)
+        throw ParseError(std::string(option) + "=" + word + " is more than " + std::to_string(max));
+    return value;
+}
+
+std::vector<unsigned char> read_embedded_file(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
+        throw ParseError("cannot open " + file.string());
+    if (!std::filesystem::is_regular_file(status))
+        throw ParseError(file.string() + " is not a regular file");
+    std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kMaxFileBytes)
+        throw ParseError(file.string() + " is larger than " + std::to_string(kMaxFileBytes) + " bytes");
+    std::ifstream data(file, std::ios::binary);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    if (!data || !data.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
+        data.peek() != std::char_traits<char>::eof())
+        throw ParseError("cannot read " + file.string());
+    return bytes;
+}
 
 void put_le(std::vector<unsigned char>& bytes, unsigned long value, int width) {
     for (int i = 0; i < width; ++i)
@@ -179,9 +228,8 @@ void parse_script(const std::filesystem::path& path, Script& script) {
                 continue;
             }
             if (in_strings) {
-                std::size_t pos = line.find(first) + first.size();
-                script.strings.push_back({string_language, parse_number(first, kMaxU32),
-                                          unquote(line, pos)});
+                std::size_t pos = position_after(words, line);
+                script.strings.push_back({string_language, parse_id(first), unquote(line, pos)});
                 continue;
             }
             if (type.empty())
@@ -192,7 +240,7 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             if (first[0] == '@')
                 r.id = hvx::updater::FirmwareResourceId(first.substr(1));
             else if (first.find_first_not_of("0123456789") == std::string::npos)
-                r.id = parse_number(first, kMaxU32);
+                r.id = parse_id(first);
             else
                 r.name = first;
             std::string kind;
@@ -203,19 +251,23 @@ void parse_script(const std::filesystem::path& path, Script& script) {
                 int width = kind == "u8" ? 1 : kind == "u16" ? 2 : 4;
                 put_le(r.bytes, parse_number(value, width == 1 ? kMaxU8 : width == 2 ? kMaxU16 : kMaxU32), width);
             } else if (kind == "text") {
+                // Options and the text follow the keyword, read as a word: a
+                // name such as "context" holds no keyword.
                 std::size_t width = 0, pad = 0;
-                std::size_t pos = line.find("text") + 4;
+                std::size_t pos = position_after(words, line);
                 for (;;) {
                     while (pos < line.size() && line[pos] == ' ')
                         ++pos;
-                    if (line.compare(pos, 6, "width=") == 0 || line.compare(pos, 4, "pad=") == 0) {
-                        std::size_t eq = line.find('=', pos), end = line.find(' ', eq);
-                        std::size_t value = parse_number(line.substr(eq + 1, end - eq - 1), kMaxU32);
-                        (line[pos] == 'w' ? width : pad) = value;
-                        pos = end;
-                        continue;
-                    }
-                    break;
+                    bool isWidth = line.compare(pos, 6, "width=") == 0;
+                    if (!isWidth && line.compare(pos, 4, "pad=") != 0)
+                        break;
+                    std::size_t eq = line.find('=', pos), end = std::min(line.find(' ', eq), line.size());
+                    std::string value = line.substr(eq + 1, end - eq - 1);
+                    if (isWidth)
+                        width = parse_bounded(value, kMaxTextWidth, "width");
+                    else
+                        pad = parse_bounded(value, kMaxTextPad, "pad");
+                    pos = end;
                 }
                 std::u16string text = utf8_to_utf16(unquote(line, pos));
                 if (text.size() < pad)
@@ -231,10 +283,9 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             } else if (kind == "file") {
                 std::string file;
                 words >> file;
-                std::ifstream data(path.parent_path() / file, std::ios::binary);
-                if (!data)
-                    throw ParseError("cannot open " + file);
-                r.bytes.assign(std::istreambuf_iterator<char>(data), {});
+                if (file.empty())
+                    throw ParseError("file entry without a file name");
+                r.bytes = read_embedded_file(path.parent_path() / file);
             } else {
                 throw ParseError("unknown kind " + kind);
             }
@@ -243,6 +294,8 @@ void parse_script(const std::filesystem::path& path, Script& script) {
             throw ParseError(path.string() + ":" + std::to_string(number) + ": " + e.what());
         }
     }
+    if (in.bad())
+        throw ParseError("cannot read " + path.string());
 }
 
 std::string c_string(const std::string& text) {
@@ -304,22 +357,27 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kv_rcgen <output.cpp> <function name> <script>...\n";
         return 2;
     }
+    std::string temp;
     try {
         Script script;
         for (int i = 3; i < argc; ++i)
             parse_script(argv[i], script);
         check_unique(script);
         std::string text = generate(script, argv[2]);
-        std::string temp = std::string(argv[1]) + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary);
-            out << text;
-            if (!out)
-                throw ParseError("cannot write " + temp);
-        }
+        temp = std::string(argv[1]) + ".tmp";
+        // Only a file written in full, up to its close, replaces the output.
+        std::ofstream out(temp, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out)
+            throw ParseError("cannot write " + temp);
         std::filesystem::rename(temp, argv[1]);
     } catch (const std::exception& e) {
         std::cerr << "kv_rcgen: " << e.what() << "\n";
+        if (!temp.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+        }
         return 1;
     }
     return 0;

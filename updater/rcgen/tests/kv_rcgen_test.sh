@@ -42,5 +42,36 @@ check_bad "a plus sign" 'type T\n1 u8 +1\n' "bad number"
 check_bad "octal-looking value" 'type T\n1 u16 010\n' "leading zero"
 check_bad "language over 16 bits" 'language 0x10000\ntype T\n1 u8 1\n' "range"
 check_bad "string language 070" 'strings 070\n1 "a"\n' "leading zero"
+check_bad "resource id over 16 bits" 'type T\n65536 u8 1\n' "range"
+check_bad "string id over 16 bits" 'strings 9\n70000 "a"\n' "range"
+check_bad "empty width" 'type T\n1 text width= "a"\n' "bad number"
 
+# Text sizes are bounded before anything is allocated.
+check_bad "huge width" 'type T\n1 text width=1310933730 "a"\n' "width"
+check_bad "huge pad" 'type T\n1 text pad=1310933730 "a"\n' "pad"
+
+# An embedded file is a plain file of bounded size.
+mkdir -p "$dir/folder"
+check_bad "folder as file" 'type T\n1 file folder\n' "not a regular file"
+check_bad "device as file" 'type T\n1 file /dev/zero\n' "not a regular file"
+
+# Ids are decimal: 010 is 10 and 09 is 9; a keyword inside a name is no keyword.
+printf 'type T\n010 u8 1\n09 u8 2\ncontext text "ab"\ntextual text width=8 "cd"\nstrings 9\n010 "x"\n' > "$dir/ids.rcs"
+if "$gen" "$dir/ids.cpp" f "$dir/ids.rcs" 2> "$dir/err.txt"; then
+  grep -q '{"T", 10u, nullptr' "$dir/ids.cpp" || fail "id 010 is not 10"
+  grep -q '{"T", 9u, nullptr' "$dir/ids.cpp" || fail "id 09 is not 9"
+  grep -q '{"T", 0u, "context"' "$dir/ids.cpp" || fail "named text entry missing"
+  grep -q '{"T", 0u, "textual", 127, r3, 8}' "$dir/ids.cpp" || fail "named text entry with width wrong"
+  grep -q '{9, 10, "x"}' "$dir/ids.cpp" || fail "string id 010 is not 10"
+else
+  fail "decimal ids or names holding a keyword refused: $(cat "$dir/err.txt")"
+fi
+
+# A write that fails (here: no file may grow) is an error and leaves nothing.
+# The message comes back through a pipe, which the file size limit spares.
+rm -f "$dir/full.cpp" "$dir/full.cpp.tmp"
+said=$( (trap '' XFSZ; ulimit -f 0; "$gen" "$dir/full.cpp" f "$dir/good.rcs" 2>&1; echo "exit $?") )
+case $said in *"exit 0"*) fail "a failed write ended with 0" ;; esac
+case $said in *"cannot write"*) ;; *) fail "a failed write is not reported: $said" ;; esac
+[ ! -e "$dir/full.cpp" ] && [ ! -e "$dir/full.cpp.tmp" ] || fail "a failed write left output"
 exit $failed
