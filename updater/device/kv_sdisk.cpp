@@ -18,6 +18,9 @@ constexpr std::uint32_t kMaxSectorsPerTrack = 63;
 // FAT16 needs more than this many clusters, FAT32 more than the second.
 constexpr std::uint64_t kFat16MinClusters = 4084;
 constexpr std::uint64_t kFat32MinClusters = 0xFFF4;
+// The most clusters a FAT32 volume can have (28-bit entries, the top values
+// reserved).
+constexpr std::uint64_t kFat32MaxClusters = 0x0FFFFFF5;
 
 // CHS of every sector from here on is clamped to the largest address.
 constexpr std::uint64_t kChsLimit = 16450561;
@@ -171,24 +174,36 @@ int CKvSDisk::SearchGeometry(bool evenSectorsOnly) {
 }
 
 // FAT size for `g` sectors per cluster; 0 when the areas in front of the
-// FAT leave no room.
+// FAT leave no room. The estimate (E + F - 1) / F leaves out the FAT's two
+// reserved entries, so for some sizes it is one sector short of clusters + 2
+// entries; it then grows until every cluster has its entry.
 std::uint32_t CKvSDisk::FatSizeFor(std::uint32_t g) const {
     const std::uint64_t d = partitionSectors_;
-    const std::uint64_t rootSectors = (std::uint64_t{RootEntries()} * 32 + sectorSize_ - 1) / sectorSize_;
-    const std::uint64_t used = rootSectors + ReservedSectors();
+    const std::uint64_t used = RootSectors() + ReservedSectors();
     if (d <= used)
         return 0;
     const std::uint64_t e = d - used;
     const std::uint64_t f = fatType_ == kFat16 ? 256u * g + 2 : 128u * g + 1;
-    return static_cast<std::uint32_t>((e + f - 1) / f);
+    std::uint64_t fat = (e + f - 1) / f;
+    const std::uint64_t entriesPerSector = sectorSize_ / (fatType_ == kFat16 ? 2u : 4u);
+    while (fat * entriesPerSector < ClustersAfter(used + std::uint64_t{kNumberOfFats} * fat, g) + 2)
+        ++fat;
+    return static_cast<std::uint32_t>(fat);
+}
+
+std::uint64_t CKvSDisk::RootSectors() const {
+    return (std::uint64_t{RootEntries()} * 32 + sectorSize_ - 1) / sectorSize_;
+}
+
+std::uint64_t CKvSDisk::ClustersAfter(std::uint64_t front, std::uint32_t g) const {
+    return partitionSectors_ > front ? (partitionSectors_ - front) / g : 0;
 }
 
 // Clusters of the data area with `g` sectors per cluster: what a reader
 // counts to tell FAT16 from FAT12 and FAT32 from FAT16.
 std::uint64_t CKvSDisk::DataClustersFor(std::uint32_t g) const {
-    const std::uint64_t rootSectors = (std::uint64_t{RootEntries()} * 32 + sectorSize_ - 1) / sectorSize_;
-    const std::uint64_t front = ReservedSectors() + rootSectors + std::uint64_t{kNumberOfFats} * FatSizeFor(g);
-    return partitionSectors_ > front ? (partitionSectors_ - front) / g : 0;
+    const std::uint64_t front = ReservedSectors() + RootSectors() + std::uint64_t{kNumberOfFats} * FatSizeFor(g);
+    return ClustersAfter(front, g);
 }
 
 // Walks sectors per cluster from 32 KiB clusters down. The first size whose
@@ -217,6 +232,12 @@ int CKvSDisk::ChooseClusterSize() {
             }
         }
         if (found) {
+            // From 32 KiB clusters down, the first size taken is the largest:
+            // when it still gives more clusters than a FAT32 entry can number,
+            // every other size does too. Larger clusters are not made: 32 KiB is
+            // the most that FAT32 readers commonly accept.
+            if (fatType_ == kFat32 && DataClustersFor(found) > kFat32MaxClusters)
+                return kNoGeometry;
             sectorsPerCluster_ = found;
             break;
         }

@@ -59,6 +59,9 @@ public:
 
     std::uint32_t SectorsPerCluster() const { return sectorsPerCluster_; }
     std::uint32_t FatSize() const { return fatSize_; }
+    // Clusters of the data area (what follows the reserved area, the FATs
+    // and the FAT16 root directory).
+    std::uint64_t DataClusters() const { return sectorsPerCluster_ ? DataClustersFor(sectorsPerCluster_) : 0; }
     std::uint16_t ReservedSectors() const { return fatType_ == kFat32 ? kFat32ReservedSectors : 1; }
     std::uint16_t RootEntries() const { return fatType_ == kFat32 ? 0 : kFat16RootEntries; }
     // Sectors of the root directory region: the FAT16 root entries, or the
@@ -91,6 +94,9 @@ private:
     int ChooseClusterSize();
     std::uint32_t FatSizeFor(std::uint32_t sectorsPerCluster) const;
     std::uint64_t DataClustersFor(std::uint32_t sectorsPerCluster) const;
+    std::uint64_t RootSectors() const;
+    // Whole clusters of `g` sectors after the first `front` partition sectors.
+    std::uint64_t ClustersAfter(std::uint64_t front, std::uint32_t g) const;
     void BuildLabelEntry();
     void BuildBootSector();
     void BuildFsInfo();

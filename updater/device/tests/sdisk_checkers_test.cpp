@@ -36,6 +36,11 @@ const CheckCase kCases[] = {
     {"256MiB_of_2048_byte_sectors", 131072, 2048, 0, "HVXCAM", 16, "ID=0x6"},
     {"long_label_cut", 2097152, 512, 0, "HVXCAMERAKIT", 16, "ID=0x6"},
     {"no_label", 8388608, 512, 0, "", 32, "ID=0xb"},
+    // Sizes whose FAT once came out one entry short of the clusters.
+    {"fat_entries_8302_sectors", 8302, 512, 2, "HVXCAM", 16, "ID=0x6"},
+    {"fat_entries_94354_sectors", 94354, 512, 2, "HVXCAM", 16, "ID=0x6"},
+    {"fat_entries_3703345_sectors", 3703345, 512, 1, "HVXCAM", 16, "ID=0x6"},
+    {"fat_entries_327742_sectors", 327742, 512, 0, "HVXCAM", 16, "ID=0x6"},
 };
 
 class SDiskCheckers : public ::testing::TestWithParam<CheckCase> {};

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace hvx::updater {
 namespace {
@@ -84,6 +85,96 @@ TEST_P(SDiskLayout, ComputesTypeGeometryAndSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, SDiskLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every FAT must hold an entry for each data cluster plus its two reserved
+// entries, and a volume's cluster count must be one its type can number
+// (readers take the type from that count). Swept over drive sizes of both
+// sector sizes and every preference, beside the sizes where the FAT once
+// came out one entry short.
+struct FatCapacity {
+    std::uint64_t sectors;
+    std::uint32_t sectorSize;
+    std::uint8_t preference;
+};
+
+::testing::AssertionResult FatHoldsEveryCluster(const FatCapacity& c) {
+    CKvSDisk disk(c.sectors, c.sectorSize, "HVXCAM", 6, c.preference);
+    if (disk.GetLastError() != 0)
+        return ::testing::AssertionSuccess();  // nothing is written for it
+    const bool fat16 = disk.FatType() == CKvSDisk::kFat16;
+    const std::uint64_t front = disk.ReservedSectors() + std::uint64_t{2} * disk.FatSize() +
+                                (fat16 ? disk.RootCount() : 0);
+    const std::uint64_t clusters = (disk.PartitionSectors() - front) / disk.SectorsPerCluster();
+    const std::uint64_t entries = std::uint64_t{disk.FatSize()} * c.sectorSize / (fat16 ? 2 : 4);
+    const bool countFitsType = fat16 ? clusters >= 4085 && clusters <= 65524
+                                     : clusters >= 65525 && clusters <= 0x0FFFFFF5;
+    if (clusters != disk.DataClusters() || entries < clusters + 2 || !countFitsType)
+        return ::testing::AssertionFailure()
+               << c.sectors << " sectors of " << c.sectorSize << ", preference " << int(c.preference) << ": FAT"
+               << (fat16 ? 16 : 32) << ", " << clusters << " clusters (" << disk.DataClusters()
+               << " reported), FAT of " << disk.FatSize() << " sectors holds " << entries << " entries";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SDiskFatSize, ReportedShortSizesHoldEveryCluster) {
+    const FatCapacity cases[] = {
+        {8302, 512, 2}, {94354, 512, 2}, {3703345, 512, 1}, {327742, 512, 0},
+    };
+    for (const FatCapacity& c : cases) {
+        EXPECT_TRUE(FatHoldsEveryCluster(c));
+        EXPECT_EQ(CKvSDisk(c.sectors, c.sectorSize, "", 0, c.preference).GetLastError(), 0);
+    }
+}
+
+TEST(SDiskFatSize, SweepHoldsEveryCluster) {
+    int checked = 0;
+    for (std::uint32_t sectorSize : {512u, 2048u, 4096u}) {
+        const std::uint64_t perMiB = (1u << 20) / sectorSize;
+        // Small volumes in fine steps, then ever coarser steps up to 4 GiB.
+        std::vector<std::uint64_t> sizes;
+        for (std::uint64_t n = 4000; n < 34000; n += 17)
+            sizes.push_back(n);
+        for (std::uint64_t n = 34000; n < 4096 * perMiB; n += n / 37 + 13)
+            sizes.push_back(n);
+        for (std::uint64_t n : sizes)
+            for (std::uint8_t preference : {0, 1, 2}) {
+                // The preference counts only between 256 MiB and 2 GiB.
+                if (preference && (n * sectorSize <= 0x0FFFFFFFu || n * sectorSize > 0x80000000u))
+                    continue;
+                ASSERT_TRUE(FatHoldsEveryCluster({n, sectorSize, preference}));
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 5000);
+}
+
+// FAT32 numbers at most 0x0FFFFFF5 clusters. Volumes of large sectors that
+// would need more even with 32 KiB clusters are refused; up to the limit
+// they are laid out.
+TEST(SDiskFatSize, Fat32ClusterLimit) {
+    struct Case {
+        std::uint64_t sectors;
+        std::uint32_t sectorSize;
+        int error;
+    } cases[] = {
+        {0x80000000ull, 4096, 0},     // 8 TiB: 32 KiB clusters stay under the limit
+        {0x90000000ull, 4096, -34},   // 9 TiB
+        {0xFFFFFFFFull, 4096, -34},   // the largest partition of 4 KiB sectors
+        {0x10000000ull, 32768, 0},    // 8 TiB of 32 KiB sectors
+        {0x12000000ull, 32768, -34},  // 9 TiB
+        {0x20000000ull, 16384, 0},    // 8 TiB of 16 KiB sectors, 2-sector clusters
+        {0x24000000ull, 16384, -34},  // 9 TiB
+        {0xFFFFFFFFull, 512, 0},      // 2 TiB of 512-byte sectors is always fine
+    };
+    for (const Case& c : cases) {
+        CKvSDisk disk(c.sectors, c.sectorSize, "HVXCAM", 6, 0);
+        EXPECT_EQ(disk.GetLastError(), c.error) << c.sectors << " x " << c.sectorSize;
+        if (c.error == 0) {
+            EXPECT_LE(disk.DataClusters(), 0x0FFFFFF5u) << c.sectors << " x " << c.sectorSize;
+            EXPECT_TRUE(FatHoldsEveryCluster({c.sectors, c.sectorSize, 0}));
+        }
+    }
+}
 
 // Where the partition's size goes in a FAT16 boot sector: the 16-bit field
 // while it fits, the 32-bit one from 65,536 sectors on. No drive size gives
