@@ -7,6 +7,7 @@
 #include "simulator/virtual_player.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace hvx::sim {
 
@@ -180,6 +181,13 @@ ScsiReply VirtualPlayer::drive_info(const PlayerState& s, const PlayerDrive& d, 
     };
     switch (type) {
     case 0:
+        // Fault mode: a drive that reports a sector size of its own.
+        if (auto size = fault(kFaultSectorSize); !size.empty()) {
+            char* end = nullptr;
+            const unsigned long bytes = std::strtoul(size.c_str(), &end, 0);
+            if (end && *end == '\0')
+                return answer(be_bytes(std::uint32_t(bytes), 4), room);
+        }
         return answer(be_bytes(s.sector_bytes, 4), room);
     case 1:
         return answer(be_bytes(std::min<std::uint64_t>(sectors, 0xFFFFFFFFu), 4), room);
@@ -218,6 +226,10 @@ ScsiReply VirtualPlayer::read_drive_sectors(const PlayerState& s, const std::vec
     reply.data.resize(std::size_t(std::min<std::uint64_t>(range.bytes, room)));
     if (!image_.read(range.at, reply.data).empty())
         return device_error(player_error::kReadFailure);
+    // Fault mode: a firmware that sends only half of what it was asked for
+    // and reports success.
+    if (fault(kFaultShortRead) == "yes")
+        reply.data.resize(reply.data.size() / 2);
     return reply;
 }
 

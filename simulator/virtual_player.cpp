@@ -62,6 +62,11 @@ bool VirtualPlayer::updater_mode() const {
     return it != description_.extra.end() && it->second == "updater";
 }
 
+std::string VirtualPlayer::fault(const char* key) const {
+    auto it = description_.extra.find(key);
+    return it == description_.extra.end() ? std::string{} : it->second;
+}
+
 std::optional<PlayerState> VirtualPlayer::state(std::string* error) const {
     return load_player_state(state_file(), error);
 }

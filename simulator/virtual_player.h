@@ -18,6 +18,12 @@
 
 namespace hvx::sim {
 
+// Fault modes, set as description values: "fault_short_read" = "yes" makes
+// drive sector reads answer half the bytes asked for (with good status);
+// "fault_sector_size" = a number makes drive info type 0 report it.
+inline constexpr const char* kFaultShortRead = "fault_short_read";
+inline constexpr const char* kFaultSectorSize = "fault_sector_size";
+
 class VirtualPlayer : public SimDevice {
 public:
     // device_folder: the device's backing folder ("<name>.d").
@@ -59,6 +65,8 @@ private:
     ScsiReply allocate(PlayerState& s, const std::vector<std::uint8_t>& cdb,
                        const std::vector<std::uint8_t>& data_out);
     ScsiReply save(const PlayerState& s);
+    // The description's value for a fault mode; empty when it is not set.
+    std::string fault(const char* key) const;
     ScsiReply leave_bus(PlayerState& s, const char* reset);
 
     DeviceDescription description_;

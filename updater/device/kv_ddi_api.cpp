@@ -44,4 +44,18 @@ int CKvDdiApi::NeedResponse(std::size_t index, std::size_t count) const {
     return index <= size && count <= size - index ? 0 : -3;
 }
 
+int CKvDdiApi::CopySectors(std::size_t expected, CKvByteArray& out) const {
+    if (response_.GetSize() < expected)
+        return -3;
+    return response_.CopyTo(0, out.GetData(), std::min(expected, out.GetSize()));
+}
+
+int KvCheckSectorTransfer(std::uint64_t count, std::uint32_t sectorSize) {
+    if (!KvIsSectorSize(sectorSize))
+        return kInvalidSectorSize;
+    if (count > kMaxSectorCommandBytes / sectorSize)
+        return -10;
+    return 0;
+}
+
 }  // namespace hvx::updater

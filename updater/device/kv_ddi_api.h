@@ -22,6 +22,25 @@ inline constexpr unsigned kLongCommandTimeout = 600;
 inline constexpr std::uint8_t kVendorRead = 0xC0;
 inline constexpr std::uint8_t kVendorWrite = 0xC1;
 
+// The sector sizes a player can have: powers of two from 512 bytes (a FAT
+// boot sector and a partition table need one whole sector) to 32 KiB (the
+// largest power of two a FAT boot sector's 16-bit field can state, and a
+// 64 KiB transfer chunk still holds two). A device answer outside this
+// range is refused before it sizes any buffer.
+inline constexpr std::uint32_t kMinSectorBytes = 512;
+inline constexpr std::uint32_t kMaxSectorBytes = 32768;
+inline constexpr bool KvIsSectorSize(std::uint32_t bytes) {
+    return bytes >= kMinSectorBytes && bytes <= kMaxSectorBytes && (bytes & (bytes - 1)) == 0;
+}
+// The error for a sector size outside that range ("Invalid disk geometry.").
+inline constexpr int kInvalidSectorSize = -33;
+// The most data one sector command carries. Transfers are cut into chunks
+// of 64 KiB; this leaves room and keeps a wrong count from sizing a buffer.
+inline constexpr std::size_t kMaxSectorCommandBytes = std::size_t{1} << 20;
+// 0 when `count` sectors of `sectorSize` can travel in one command; else
+// kInvalidSectorSize or -10 (more than kMaxSectorCommandBytes).
+int KvCheckSectorTransfer(std::uint64_t count, std::uint32_t sectorSize);
+
 class CKvDdiApi : public CKvBase {
 public:
     ~CKvDdiApi() override = default;
@@ -61,6 +80,10 @@ protected:
 
     // 0 when the answer holds `count` bytes from `index`, else -3.
     int NeedResponse(std::size_t index, std::size_t count) const;
+    // Copies the first `expected` bytes of the answer (sectors or blocks)
+    // into `out`, at most out's size. A shorter answer is -3: the sectors
+    // it lacks must not pass for what `out` held before.
+    int CopySectors(std::size_t expected, CKvByteArray& out) const;
 
     void SetResponseLength(std::size_t length) { responseLength_ = length; }
 

@@ -59,13 +59,12 @@ std::optional<std::size_t> drive_info_length(std::uint8_t type, std::size_t call
     }
 }
 
+// The bytes of `count` sectors, or 0 when they cannot travel in one command
+// (the constructor then keeps KvCheckSectorTransfer's error).
 std::size_t sectors_bytes(std::uint32_t count, std::uint32_t sectorSize) {
+    if (KvCheckSectorTransfer(count, sectorSize) != 0)
+        return 0;
     return static_cast<std::size_t>(count) * sectorSize;
-}
-
-int copy_answer(const CKvByteArray& answer, CKvByteArray& out) {
-    std::size_t n = std::min(answer.GetSize(), out.GetSize());
-    return answer.CopyTo(0, out.GetData(), n);
 }
 
 }  // namespace
@@ -214,7 +213,11 @@ CKvReadLogicalDriveSector::CKvReadLogicalDriveSector(std::uint8_t drive, std::ui
     : CKvDdiReadApi("CKvReadLogicalDriveSector", kVendorCdbLength, sectors_bytes(count, sectorSize), 0),
       drive_(drive),
       firstSector_(firstSector),
-      count_(count) {}
+      count_(count),
+      sectorSize_(sectorSize) {
+    if (int err = KvCheckSectorTransfer(count, sectorSize); err && GetLastError() == 0)
+        SetLastError(err);
+}
 
 void CKvReadLogicalDriveSector::BuildCdb(CKvByteArray& command) const {
     PutVendorHeader(command, kVendorRead, 0x13);
@@ -223,7 +226,9 @@ void CKvReadLogicalDriveSector::BuildCdb(CKvByteArray& command) const {
     command.SetU32(11, count_);
 }
 
-int CKvReadLogicalDriveSector::GetSectors(CKvByteArray& out) const { return copy_answer(ResponseArray(), out); }
+int CKvReadLogicalDriveSector::GetSectors(CKvByteArray& out) const {
+    return CopySectors(std::size_t{count_} * sectorSize_, out);
+}
 
 CKvWriteLogicalDriveSector::CKvWriteLogicalDriveSector(std::uint8_t drive, std::uint64_t firstSector,
                                                        std::uint32_t count, std::uint32_t sectorSize,
@@ -232,6 +237,8 @@ CKvWriteLogicalDriveSector::CKvWriteLogicalDriveSector(std::uint8_t drive, std::
       drive_(drive),
       firstSector_(firstSector),
       count_(count) {
+    if (int err = KvCheckSectorTransfer(count, sectorSize); err && GetLastError() == 0)
+        SetLastError(err);
     if (GetLastError() == 0 && !data.empty())
         SetData(data);
 }

@@ -124,7 +124,8 @@ class CKvReadLogicalDriveSector : public CKvDdiReadApi {
 public:
     CKvReadLogicalDriveSector(std::uint8_t drive, std::uint64_t firstSector, std::uint32_t count,
                               std::uint32_t sectorSize);
-    // Copies the sectors read into `out` (at most out's size bytes).
+    // Copies the sectors read into `out` (at most out's size bytes); -3
+    // when the answer is shorter than the sectors asked for.
     int GetSectors(CKvByteArray& out) const;
 
 protected:
@@ -134,6 +135,7 @@ private:
     std::uint8_t drive_;
     std::uint64_t firstSector_;
     std::uint32_t count_;
+    std::uint32_t sectorSize_;
 };
 
 // The data is copied in at construction or with SetData; data longer than

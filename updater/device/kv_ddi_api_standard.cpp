@@ -14,9 +14,9 @@ int text_field(const CKvByteArray& answer, std::size_t index, std::size_t length
     return 0;
 }
 
-int copy_answer(const CKvByteArray& answer, CKvByteArray& out) {
-    std::size_t n = std::min(answer.GetSize(), out.GetSize());
-    return answer.CopyTo(0, out.GetData(), n);
+// The bytes of `count` blocks, or 0 when they cannot travel in one command.
+std::size_t blocks_bytes(std::uint16_t count, std::uint32_t blockSize) {
+    return KvCheckSectorTransfer(count, blockSize) == 0 ? static_cast<std::size_t>(count) * blockSize : 0;
 }
 
 }  // namespace
@@ -55,7 +55,13 @@ int CKvReadCapacity::GetLastBlock(std::uint32_t& out) const { return ResponseArr
 int CKvReadCapacity::GetBlockSize(std::uint32_t& out) const { return ResponseArray().GetU32(4, out); }
 
 CKvRead::CKvRead(std::uint32_t block, std::uint16_t count, std::uint32_t blockSize)
-    : CKvDdiReadApi("CKvRead", 10, static_cast<std::size_t>(count) * blockSize, 0), block_(block), count_(count) {}
+    : CKvDdiReadApi("CKvRead", 10, blocks_bytes(count, blockSize), 0),
+      block_(block),
+      count_(count),
+      blockSize_(blockSize) {
+    if (int err = KvCheckSectorTransfer(count, blockSize); err && GetLastError() == 0)
+        SetLastError(err);
+}
 
 void CKvRead::BuildCdb(CKvByteArray& command) const {
     command.SetByte(0, 0x28);
@@ -63,11 +69,13 @@ void CKvRead::BuildCdb(CKvByteArray& command) const {
     command.SetU16(7, count_);
 }
 
-int CKvRead::GetBlocks(CKvByteArray& out) const { return copy_answer(ResponseArray(), out); }
+int CKvRead::GetBlocks(CKvByteArray& out) const { return CopySectors(std::size_t{count_} * blockSize_, out); }
 
 CKvWrite::CKvWrite(std::uint32_t block, std::uint16_t count, std::uint32_t blockSize,
                    std::span<const std::uint8_t> data)
-    : CKvDdiWriteApi("CKvWrite", 10, 0, static_cast<std::size_t>(count) * blockSize), block_(block), count_(count) {
+    : CKvDdiWriteApi("CKvWrite", 10, 0, blocks_bytes(count, blockSize)), block_(block), count_(count) {
+    if (int err = KvCheckSectorTransfer(count, blockSize); err && GetLastError() == 0)
+        SetLastError(err);
     if (GetLastError() == 0 && !data.empty())
         SetData(data);
 }

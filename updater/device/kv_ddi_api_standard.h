@@ -38,8 +38,11 @@ protected:
 
 class CKvRead : public CKvDdiReadApi {
 public:
+    // A block size outside the sector sizes a player can have, or more than
+    // one command carries, fails construction (KvCheckSectorTransfer).
     CKvRead(std::uint32_t block, std::uint16_t count, std::uint32_t blockSize);
-    // Copies the blocks read into `out` (at most out's size bytes).
+    // Copies the blocks read into `out` (at most out's size bytes); -3 when
+    // the answer is shorter than the blocks asked for.
     int GetBlocks(CKvByteArray& out) const;
 
 protected:
@@ -48,6 +51,7 @@ protected:
 private:
     std::uint32_t block_;
     std::uint16_t count_;
+    std::uint32_t blockSize_;
 };
 
 // Data longer than count × block size gives -10; the command is then not to

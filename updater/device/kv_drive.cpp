@@ -15,6 +15,7 @@ namespace hvx::updater {
 namespace {
 constexpr int kNoTransport = -24;
 constexpr int kNoSectors = -23;
+constexpr int kNotInTable = -30;
 }  // namespace
 
 CKvDrive::CKvDrive(std::string objectName, std::uint8_t index, std::uint8_t type)
@@ -55,6 +56,21 @@ int CKvDrive::Send(CKvDdiApi& command) {
     return Result(transport_->SendCommand(command));
 }
 
+int CKvDrive::RefuseUnbound() {
+    // A drive the player's allocation table does not list has no number;
+    // 255 must never reach the device as one.
+    if (current_.driveNumber != kUnbound)
+        return 0;
+    Log(DriveLogLine("   FAIL: no drive tagged 0x%02x in the allocation table.", desired_.tag));
+    return Fail(kNotInTable);
+}
+
+int CKvDrive::SendToDrive(CKvDdiApi& command) {
+    if (int err = RefuseUnbound())
+        return err;
+    return Send(command);
+}
+
 int CKvDrive::Log(const std::string& text) const { return updater_ ? updater_->Log(text) : 0; }
 
 CKvProgress* CKvDrive::Progress() const { return updater_ ? updater_->Progress() : nullptr; }
@@ -66,37 +82,49 @@ void CKvDrive::KeepAlive() const {
 
 int CKvDrive::ReadSectorSize(std::uint32_t& out) {
     CKvGetLogicalDriveInfo info(current_.driveNumber, 0);
-    if (int err = Send(info); err)
+    if (int err = SendToDrive(info); err)
         return err;
-    if (int err = info.GetSectorSize(out); err)
+    std::uint32_t size = 0;
+    if (int err = info.GetSectorSize(size); err)
         return Fail(err);
-    sectorSize_ = out;
+    // The answer sizes every chunk buffer of this drive: only a size a
+    // player can have is taken.
+    if (!KvIsSectorSize(size)) {
+        Log(DriveLogLine("   FAIL: Logical Drive %d reports sectors of %u bytes; a player's sectors are 512 to "
+                         "32768 bytes, a power of two.",
+                         current_.driveNumber, size));
+        return Fail(kInvalidSectorSize);
+    }
+    out = size;
+    sectorSize_ = size;
     return 0;
 }
 
 int CKvDrive::ReadSectorCount(std::uint64_t& out) {
     CKvGetLogicalDriveInfo info(current_.driveNumber, 4);
-    if (int err = Send(info); err)
+    if (int err = SendToDrive(info); err)
         return err;
     return Result(info.GetSectorCount(out));
 }
 
 int CKvDrive::Erase() {
+    if (int err = RefuseUnbound())
+        return err;
     Log(DriveLogLine(" Erasing Logical Drive %d.", current_.driveNumber));
     CKvEraseLogicalDrive erase(current_.driveNumber);
-    return Send(erase);
+    return SendToDrive(erase);
 }
 
 int CKvDrive::ReadSectors(std::uint64_t first, std::uint32_t count, CKvByteArray& out) {
     CKvReadLogicalDriveSector read(current_.driveNumber, first, count, sectorSize_);
-    if (int err = Send(read); err)
+    if (int err = SendToDrive(read); err)
         return err;
     return Result(read.GetSectors(out));
 }
 
 int CKvDrive::WriteSectors(std::uint64_t first, std::uint32_t count, std::span<const std::uint8_t> data) {
     CKvWriteLogicalDriveSector write(current_.driveNumber, first, count, sectorSize_, data);
-    return Send(write);
+    return SendToDrive(write);
 }
 
 int CKvDrive::ReadAll(CKvByteArray& out) {
@@ -110,13 +138,13 @@ int CKvDrive::ReadAll(CKvByteArray& out) {
         return Fail(kNoSectors);
 
     const KvChunks chunks(sectors, sectorSize);
-    CKvByteArray chunk(std::size_t{chunks.PerChunk()} * sectorSize);
-    if (chunk.GetLastError())
-        return Fail(-1);
+    CKvByteArray chunk;
     for (std::uint64_t k = 0; k < chunks.Count(); ++k) {
         const KvChunk c = chunks.At(k);
         const std::size_t bytes = std::size_t{c.count} * sectorSize;
-        if (chunk.GetSize() != bytes && chunk.SetSize(bytes) != 0)
+        // A fresh zero-filled chunk each time: nothing of the chunk before
+        // can stand in for sectors the device did not send.
+        if (chunk.SetSize(0) != 0 || chunk.SetSize(bytes) != 0)
             return Fail(-1);
         if (int err = ReadSectors(c.first, c.count, chunk); err)
             return err;

@@ -81,6 +81,11 @@ protected:
     // A command whose construction failed is not sent and its error is
     // returned; otherwise the transport's result. -24 without a transport.
     int Send(CKvDdiApi& command);
+    // Send for a command that names the drive by its number: -30 without a
+    // device drive behind this one, and nothing is sent.
+    int SendToDrive(CKvDdiApi& command);
+    // 0 while the drive is bound to a device drive; else logs and gives -30.
+    int RefuseUnbound();
     int Log(const std::string& text) const;
     void KeepAlive() const;
     CKvProgress* Progress() const;

@@ -52,6 +52,8 @@ int CKvHiddenDataDrive::WriteContent(int* chunks) {
 }
 
 int CKvHiddenDataDrive::WriteJanus(int* chunks) {
+    if (int err = RefuseUnbound())
+        return err;
     Log(DriveLogLine(" Writing JANUS header info to Logical Drive %d.", CurrentEntry().driveNumber));
     std::uint32_t sectorSize = 0;
     std::uint64_t sectors = 0;

@@ -119,6 +119,8 @@ int CKvScsi_Nt::DismountVolume() {
 
 int CKvScsi_Nt::WriteSectors(const CKvByteArray& data, std::uint32_t count, std::uint64_t firstSector,
                              std::uint32_t sectorSize) {
+    if (int err = KvCheckSectorTransfer(count, sectorSize))
+        return Fail(err);
     std::size_t bytes = static_cast<std::size_t>(count) * sectorSize;
     if (data.GetSize() < bytes)
         return Fail(-3);
@@ -136,6 +138,8 @@ int CKvScsi_Nt::WriteSectors(const CKvByteArray& data, std::uint32_t count, std:
 
 int CKvScsi_Nt::ReadSectors(CKvByteArray& out, std::uint32_t count, std::uint64_t firstSector,
                             std::uint32_t sectorSize) {
+    if (int err = KvCheckSectorTransfer(count, sectorSize))
+        return Fail(err);
     std::size_t bytes = static_cast<std::size_t>(count) * sectorSize;
     if (!disk_)
         return ReportOsError(-36, EBADF);

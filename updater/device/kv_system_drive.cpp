@@ -82,7 +82,7 @@ int CKvSystemDrive::LoadImage() {
 
 int CKvSystemDrive::ReadVersion(std::uint8_t type, CKvVersionInfo& version) {
     CKvGetLogicalDriveInfo info(CurrentEntry().driveNumber, type);
-    if (int err = Send(info); err)
+    if (int err = SendToDrive(info); err)
         return err;
     return Result(info.GetVersion(version));
 }
@@ -90,7 +90,7 @@ int CKvSystemDrive::ReadVersion(std::uint8_t type, CKvVersionInfo& version) {
 int CKvSystemDrive::WriteVersion(std::uint8_t type, const CKvVersionInfo& version) {
     CKvSetLogicalDriveInfo info(CurrentEntry().driveNumber, type, version.Major(), version.Minor(),
                                 version.Revision());
-    return Send(info);
+    return SendToDrive(info);
 }
 
 int CKvSystemDrive::ReadComponentVersion(CKvVersionInfo& version) {
@@ -122,6 +122,8 @@ int CKvSystemDrive::WriteContent(int* chunks) { return WriteImage(chunks); }
 int CKvSystemDrive::WriteImage(int* chunks) {
     if (!image_)
         return Fail(kCannotLoad);
+    if (int err = RefuseUnbound())
+        return err;
     Log(ImageDescription("Writing", "to"));
 
     CKvVersionInfo product, component;
@@ -184,6 +186,8 @@ int CKvSystemDrive::WriteChunked(std::uint64_t total, std::uint32_t sectorSize, 
 int CKvSystemDrive::VerifyImage() {
     if (!image_)
         return Fail(kCannotLoad);
+    if (int err = RefuseUnbound())
+        return err;
     Log(ImageDescription("Verifying", "on"));
     const std::uint32_t sectorSize = SectorSize();
     const std::uint64_t total = sectorSize ? (image_->Size() + sectorSize - 1) / sectorSize : 0;

@@ -58,9 +58,9 @@ const std::vector<CommandCase>& Commands() {
                                          std::uint32_t(2048)),
          Vendor({0xC0, 0x13, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 3}), false, 120, 3 * 2048, 0},
         {"CKvWriteLogicalDriveSector",
-         Make<CKvWriteLogicalDriveSector>(std::uint8_t(4), std::uint64_t(0x1'0000'0001), std::uint32_t(0x10203),
+         Make<CKvWriteLogicalDriveSector>(std::uint8_t(4), std::uint64_t(0x1'0000'0001), std::uint32_t(0x203),
                                           std::uint32_t(512), std::span<const std::uint8_t>{}),
-         Vendor({0xC1, 0x23, 0x04, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 2, 3}), true, 120, 0, 0x10203 * 512},
+         Vendor({0xC1, 0x23, 0x04, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 2, 3}), true, 120, 0, 0x203 * 512},
         {"CKvSetLogicalDriveInfo",
          Make<CKvSetLogicalDriveInfo>(std::uint8_t(5), std::uint8_t(7), std::uint16_t(0x0102), std::uint16_t(0x0304),
                                       std::uint16_t(0x0506)),
@@ -303,33 +303,93 @@ TEST(DdiApiResponses, ForcedRomRevisionWinsOverTheDevice) {
 
 TEST(DdiApiWrites, DataIsCopiedBehindTheBlockAndOversizedDataRefused) {
     const Bytes data = {1, 2, 3, 4, 5};
-    CKvWriteLogicalDriveSector sector(1, 0, 1, 8, data);
+    CKvWriteLogicalDriveSector sector(1, 0, 1, 512, data);
     ASSERT_EQ(sector.GetLastError(), 0);
     auto payload = sector.Payload();
-    EXPECT_EQ(Bytes(payload.begin(), payload.end()), (Bytes{1, 2, 3, 4, 5, 0, 0, 0}));
+    Bytes expected = data;
+    expected.resize(512, 0);
+    EXPECT_EQ(Bytes(payload.begin(), payload.end()), expected);
 
-    CKvWriteLogicalDriveSector tooMuch(1, 0, 1, 4, data);
+    CKvWriteLogicalDriveSector tooMuch(1, 0, 1, 512, Bytes(513, 1));
     EXPECT_EQ(tooMuch.GetLastError(), -10);
 
-    CKvWrite block(0, 1, 4);
-    EXPECT_EQ(block.SetData(data), -10);
-    EXPECT_EQ(block.SetData(Bytes{9, 9, 9, 9}), 0);
+    CKvWrite block(0, 1, 512);
+    EXPECT_EQ(block.SetData(Bytes(513, 1)), -10);
+    EXPECT_EQ(block.SetData(Bytes(512, 9)), 0);
     payload = block.Payload();
-    EXPECT_EQ(Bytes(payload.begin(), payload.end()), (Bytes{9, 9, 9, 9}));
+    EXPECT_EQ(Bytes(payload.begin(), payload.end()), Bytes(512, 9));
 }
 
 TEST(DdiApiReads, SectorsAreHandedToTheCallersArray) {
-    CKvReadLogicalDriveSector read(0, 0, 2, 4);
-    ASSERT_EQ(read.ProcessResponse(Bytes{1, 2, 3, 4, 5, 6, 7, 8}), 0);
-    CKvByteArray out(8);
+    Bytes answer(1024);
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        answer[i] = static_cast<std::uint8_t>(i * 3);
+    CKvReadLogicalDriveSector read(0, 0, 2, 512);
+    ASSERT_EQ(read.ProcessResponse(answer), 0);
+    CKvByteArray out(1024);
     EXPECT_EQ(read.GetSectors(out), 0);
-    EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().end()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().end()), answer);
 
-    CKvRead blocks(0, 1, 4);
-    ASSERT_EQ(blocks.ProcessResponse(Bytes{7, 7, 7, 7}), 0);
+    CKvRead blocks(0, 1, 512);
+    ASSERT_EQ(blocks.ProcessResponse(Bytes(512, 7)), 0);
     CKvByteArray small(2);
     EXPECT_EQ(blocks.GetBlocks(small), 0);  // only what fits
     EXPECT_EQ(Bytes(small.Bytes().begin(), small.Bytes().end()), (Bytes{7, 7}));
+}
+
+// An answer shorter than the sectors asked for is -3, and the caller's
+// array keeps what it held: a short read is never data.
+TEST(DdiApiReads, ShortAnswersAreRefused) {
+    struct Case {
+        std::size_t received;
+        int result;
+    } cases[] = {{1024, 0}, {1023, -3}, {512, -3}, {0, -3}};
+    for (const Case& c : cases) {
+        CKvReadLogicalDriveSector read(0, 0, 2, 512);
+        ASSERT_EQ(read.ProcessResponse(Bytes(c.received, 0x11)), 0);
+        CKvByteArray out(1024);
+        out.Fill(0xAA);
+        EXPECT_EQ(read.GetSectors(out), c.result) << c.received;
+        if (c.result)
+            EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().end()), Bytes(1024, 0xAA)) << c.received;
+
+        CKvRead blocks(0, 2, 512);
+        ASSERT_EQ(blocks.ProcessResponse(Bytes(c.received, 0x22)), 0);
+        EXPECT_EQ(blocks.GetBlocks(out), c.result) << c.received;
+    }
+}
+
+// Sector commands take only the sector sizes a player can have (512 to
+// 32768 bytes, powers of two) and at most 1 MiB of data: a size taken from
+// a wrong device answer never sizes a buffer.
+TEST(DdiApiCommands, SectorCommandsRefuseSizesNoPlayerHas) {
+    struct Case {
+        std::uint32_t count;
+        std::uint32_t sectorSize;
+        int error;
+    } cases[] = {
+        {1, 512, 0},       {1, 32768, 0},    {2048, 512, 0},  {32, 32768, 0},  {1, 0x78000000, -33},
+        {1, 0, -33},       {1, 256, -33},    {1, 520, -33},   {1, 65536, -33}, {1, 0xFFFFFFFF, -33},
+        {2049, 512, -10},  {33, 32768, -10}, {0xFFFF, 512, -10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.sectorSize));
+        std::vector<std::unique_ptr<CKvDdiApi>> commands;
+        commands.push_back(std::make_unique<CKvReadLogicalDriveSector>(1, 0, c.count, c.sectorSize));
+        commands.push_back(std::make_unique<CKvWriteLogicalDriveSector>(1, 0, c.count, c.sectorSize));
+        if (c.count <= 0xFFFF) {
+            const auto count = static_cast<std::uint16_t>(c.count);
+            commands.push_back(std::make_unique<CKvRead>(0, count, c.sectorSize));
+            commands.push_back(std::make_unique<CKvWrite>(0, count, c.sectorSize));
+        }
+        for (const auto& command : commands) {
+            EXPECT_EQ(command->GetLastError(), c.error) << command->ObjectName();
+            if (c.error) {
+                EXPECT_EQ(command->ResponseLength(), 0u) << command->ObjectName();
+                EXPECT_EQ(command->CommandArray().GetSize(), command->CdbLength()) << command->ObjectName();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ public:
         state.media_bytes = sim::place_back_to_back(state.drives);
         sim::SimFolder::CreateOptions options;
         options.description = sim::player_description(true);
+        for (const auto& [key, value] : faults)
+            options.description.extra[key] = value;
         options.player = state;
         ASSERT_EQ(bus.create("p", options), "");
         player = std::make_unique<sim::VirtualPlayer>(bus.find("p")->description, bus.device_folder("p"));
@@ -183,6 +185,9 @@ public:
         media.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // Fault modes of the simulated player (sim::kFaultShortRead, ...), set
+    // before MakeRig.
+    std::map<std::string, std::string> faults;
     ScratchFolder cwd;  // firmware files are read from the current directory
     hvx::testing::temp_folder dir;
     sim::SimFolder bus{dir.path() / "bus"};

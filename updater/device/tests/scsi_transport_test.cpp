@@ -177,7 +177,7 @@ TEST_F(Transport, CommandThatFailedConstructionIsNotSent) {
     auto before = bus.letters_['E'].player.received->size();
     CKvGetLogicalMediaInfo media(3);
     EXPECT_EQ(scsi.SendCommand(media), -8);
-    CKvWriteLogicalDriveSector tooMuch(0, 0, 1, 4, std::vector<std::uint8_t>(5));
+    CKvWriteLogicalDriveSector tooMuch(0, 0, 1, 512, std::vector<std::uint8_t>(513));
     EXPECT_EQ(scsi.SendCommand(tooMuch), -10);
     EXPECT_EQ(bus.letters_['E'].player.received->size(), before);
 }
