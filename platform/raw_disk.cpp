@@ -1,5 +1,6 @@
 #include "platform/raw_disk.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,6 +20,11 @@ RawDiskProvider& raw_disks() {
             g_provider = make_linux_raw_disks();
     }
     return *g_provider;
+}
+
+std::unique_ptr<RawDisk> RawDiskProvider::open_disk_of_volume(char, int& os_error) {
+    os_error = ENOTSUP;
+    return nullptr;
 }
 
 std::unique_ptr<RawDiskProvider> install_raw_disks(std::unique_ptr<RawDiskProvider> provider) {

@@ -82,6 +82,10 @@ public:
     virtual std::unique_ptr<RawDisk> open_volume(char letter, int& os_error) = 0;
     // The whole disk numbered `number` (0, 1, ... ). Null with `os_error` set.
     virtual std::unique_ptr<RawDisk> open_physical(int number, int& os_error) = 0;
+    // The whole disk that holds the volume behind `letter`: the one disk a
+    // write meant for that volume's player may go to. Null with `os_error`
+    // set; ENOTSUP from a provider that cannot tell (the default).
+    virtual std::unique_ptr<RawDisk> open_disk_of_volume(char letter, int& os_error);
 };
 
 // The process-wide provider, created on first use to match the platform

@@ -282,13 +282,22 @@ LinuxRawDiskProvider::LinuxRawDiskProvider(LinuxSystemPaths paths, LetterResolve
         };
 }
 
-std::unique_ptr<RawDisk> LinuxRawDiskProvider::open_volume(char letter, int& os_error) {
+std::unique_ptr<RawDisk> LinuxRawDiskProvider::open_letter(char letter, bool whole_disk, int& os_error) {
     auto device = resolver_(letter);
     if (!device) {
         os_error = ENOENT;
         return nullptr;
     }
-    return open_linux_raw_disk(volume_nodes(*device, paths_.dev), paths_, os_error);
+    LinuxDiskNodes nodes = whole_disk ? physical_nodes(*device, paths_.dev) : volume_nodes(*device, paths_.dev);
+    return open_linux_raw_disk(std::move(nodes), paths_, os_error);
+}
+
+std::unique_ptr<RawDisk> LinuxRawDiskProvider::open_volume(char letter, int& os_error) {
+    return open_letter(letter, false, os_error);
+}
+
+std::unique_ptr<RawDisk> LinuxRawDiskProvider::open_disk_of_volume(char letter, int& os_error) {
+    return open_letter(letter, true, os_error);
 }
 
 std::unique_ptr<RawDisk> LinuxRawDiskProvider::open_physical(int number, int& os_error) {

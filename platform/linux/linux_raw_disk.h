@@ -48,8 +48,13 @@ public:
     std::unique_ptr<RawDisk> open_volume(char letter, int& os_error) override;
     // Disks are numbered in kernel-name order.
     std::unique_ptr<RawDisk> open_physical(int number, int& os_error) override;
+    // The whole disk whose partition (or itself) the letter stands for.
+    std::unique_ptr<RawDisk> open_disk_of_volume(char letter, int& os_error) override;
 
 private:
+    // The device behind `letter`, as its volume view or its whole disk.
+    std::unique_ptr<RawDisk> open_letter(char letter, bool whole_disk, int& os_error);
+
     LinuxSystemPaths paths_;
     LetterResolver resolver_;
 };

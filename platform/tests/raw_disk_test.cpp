@@ -2,6 +2,7 @@
 #include "platform/linux/linux_usb_parent.h"
 #include "platform/partition_table.h"
 
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -74,6 +75,44 @@ TEST(DiskNodes, VolumeIsTheFirstPartitionOrTheWholeDisk) {
 
     linux_sysfs::BlockDevice bare{"sdc", true, 1 << 30, {}};
     EXPECT_EQ(volume_nodes(bare, "/dev").io_node, "/dev/sdc");
+}
+
+// The disk behind a letter is the whole disk of that letter's device, not
+// a disk found by number; a letter with no device behind it gives none.
+TEST(DiskNodes, DiskOfAVolumeIsItsOwnWholeDisk) {
+    char pattern[] = "/tmp/raw-disk-dev-XXXXXX";
+    const fs::path dev = mkdtemp(pattern);
+    for (const char* node : {"sdb", "sdb1", "sdc", "sdc1"})
+        std::ofstream(dev / node) << node;
+    LinuxSystemPaths paths;
+    paths.dev = dev;
+    paths.mount_table = dev / "mounts";
+    std::ofstream(paths.mount_table).flush();
+    LinuxRawDiskProvider disks(paths, [](char letter) -> std::optional<linux_sysfs::BlockDevice> {
+        if (letter == 'D')
+            return linux_sysfs::BlockDevice{"sdc", true, 1 << 30, {"sdc1"}};
+        if (letter == 'E')
+            return linux_sysfs::BlockDevice{"sdb", true, 1 << 30, {"sdb1"}};
+        return std::nullopt;
+    });
+    struct Case {
+        char letter;
+        const char* volume;
+        const char* disk;
+    } cases[] = {{'D', "sdc1", "sdc"}, {'E', "sdb1", "sdb"}};
+    for (const Case& c : cases) {
+        int error = 0;
+        auto volume = disks.open_volume(c.letter, error);
+        ASSERT_TRUE(volume) << c.letter;
+        EXPECT_EQ(volume->name(), (dev / c.volume).string());
+        auto disk = disks.open_disk_of_volume(c.letter, error);
+        ASSERT_TRUE(disk) << c.letter;
+        EXPECT_EQ(disk->name(), (dev / c.disk).string());
+    }
+    int error = 0;
+    EXPECT_FALSE(disks.open_disk_of_volume('F', error));
+    EXPECT_EQ(error, ENOENT);
+    fs::remove_all(dev);
 }
 
 TEST(PartitionTable, WrittenEntriesReadBackAndBootCodeStays) {

@@ -265,6 +265,10 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_volume(char letter, int& o
     return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, true, os_error);
 }
 
+std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_disk_of_volume(char letter, int& os_error) {
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, false, os_error);
+}
+
 void VirtualRawDiskProvider::refresh_numbers() {
     sim::SimFolder folder(folder_);
     auto plugged = folder.plugged();

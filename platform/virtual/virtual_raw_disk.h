@@ -54,6 +54,8 @@ public:
     // Devices are numbered from 0 in the order they were plugged; a number
     // stays with its device until it is unplugged.
     std::unique_ptr<RawDisk> open_physical(int number, int& os_error) override;
+    // The whole medium of the device plugged in as `letter`.
+    std::unique_ptr<RawDisk> open_disk_of_volume(char letter, int& os_error) override;
 
 private:
     void refresh_numbers();

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kCannotOpenFile = -11;
 constexpr int kCannotReadFile = -12;
-constexpr int kNoSectorSize = -23;
 constexpr int kNoTransport = -24;
 constexpr int kVerifyFailed = -57;
 
@@ -56,6 +55,9 @@ int CKvFormatter::ReadCapacity(std::uint64_t& sectors) {
     std::uint32_t lastBlock = 0, blockSize = 0;
     if (int err = dataDrive_->GetCapacity(lastBlock, blockSize); err)
         return Fail(err);
+    // The block size sizes the chunk buffers.
+    if (!KvIsSectorSize(blockSize))
+        return Fail(kInvalidSectorSize);
     sectors = std::uint64_t{lastBlock} + 1;
     sectorSize_ = blockSize;
     return 0;
@@ -129,13 +131,17 @@ int CKvFormatter::Format(int mediaErased, const char* label, std::size_t labelLe
     if (int diskError = disk.GetLastError(); diskError)
         return Fail(diskError);
     const std::uint32_t hidden = disk.SectorsPerTrack();
+    writtenFatType_ = disk.FatType();
 
-    // The partition table and the hidden track go through the whole disk.
+    // The partition table and the hidden track go through the whole disk:
+    // the one that holds the volume opened for this format. A search by
+    // identity could pick an identical player plugged in beside it.
+    (void)volumeIndex;
     err = transport_->UnlockVolume();
     if (!err)
         err = transport_->CloseVolume();
     if (!err)
-        err = transport_->OpenByPhysicalDrive(volumeIndex, updaterMode_);
+        err = transport_->OpenDiskOfVolume();
     if (!err)
         err = transport_->LockVolume();
     KvDiskGeometry geometry{};
@@ -180,10 +186,9 @@ int CKvFormatter::WriteImageFile() {
     std::uint64_t sectors = 0;
     if (int err = ReadCapacity(sectors); err)
         return err;
-    if (sectorSize_ == 0)
-        return Fail(kNoSectorSize);
 
-    int err = transport_->OpenByPhysicalDrive(1, updaterMode_);
+    // The disk of the second volume, which the caller opened last.
+    int err = transport_->OpenDiskOfVolume();
     if (!err)
         err = transport_->LockVolume();
     if (err)

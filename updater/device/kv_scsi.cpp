@@ -10,8 +10,14 @@ namespace hvx::updater {
 
 namespace {
 
-// READ(10) and WRITE(10) carry a 16-bit block count and a 32-bit address.
-constexpr std::uint32_t kMaxBlocksPerCommand = 0xFFFF;
+// READ(10) and WRITE(10) carry a 16-bit block count and a 32-bit address;
+// one command carries at most kMaxSectorCommandBytes.
+// "Unable to get drive map information.": the disk behind a volume is unknown.
+constexpr int kNoDiskOfVolume = -55;
+
+std::uint32_t blocks_per_command(std::uint32_t sectorSize) {
+    return std::min<std::uint32_t>(0xFFFF, static_cast<std::uint32_t>(kMaxSectorCommandBytes / sectorSize));
+}
 
 }  // namespace
 
@@ -19,12 +25,14 @@ CKvScsi::CKvScsi(CKvUpdater* updater, std::string objectName) : CKvBase(std::mov
 
 int CKvScsi::WriteSectors(const CKvByteArray& data, std::uint32_t count, std::uint64_t firstSector,
                           std::uint32_t sectorSize) {
+    if (!KvIsSectorSize(sectorSize))
+        return Fail(kInvalidSectorSize);
     std::size_t total = static_cast<std::size_t>(count) * sectorSize;
     if (data.GetSize() < total)
         return Fail(-3);
     std::uint32_t done = 0;
     while (done < count) {
-        std::uint32_t n = std::min(count - done, kMaxBlocksPerCommand);
+        std::uint32_t n = std::min(count - done, blocks_per_command(sectorSize));
         std::uint64_t block = firstSector + done;
         if (block + n - 1 > 0xFFFFFFFFu)
             return Fail(-37);
@@ -40,12 +48,14 @@ int CKvScsi::WriteSectors(const CKvByteArray& data, std::uint32_t count, std::ui
 
 int CKvScsi::ReadSectors(CKvByteArray& out, std::uint32_t count, std::uint64_t firstSector,
                          std::uint32_t sectorSize) {
+    if (!KvIsSectorSize(sectorSize))
+        return Fail(kInvalidSectorSize);
     std::size_t total = static_cast<std::size_t>(count) * sectorSize;
     if (out.GetSize() < total && out.SetSize(total) != 0)
         return Fail(-1);
     std::uint32_t done = 0;
     while (done < count) {
-        std::uint32_t n = std::min(count - done, kMaxBlocksPerCommand);
+        std::uint32_t n = std::min(count - done, blocks_per_command(sectorSize));
         std::uint64_t block = firstSector + done;
         if (block + n - 1 > 0xFFFFFFFFu)
             return Fail(-36);
@@ -67,6 +77,8 @@ int CKvScsi::SetDiskLayout(const KvDiskGeometry&, std::uint32_t) { return 0; }
 int CKvScsi::GetDiskLayout(KvDriveLayout&) { return 0; }
 
 int CKvScsi::OpenByPhysicalDrive(int, int) { return 0; }
+
+int CKvScsi::OpenDiskOfVolume() { return Fail(kNoDiskOfVolume); }
 
 int CKvScsi::SendCommand(CKvDdiApi& command) {
     // A command that could not be built is never sent.

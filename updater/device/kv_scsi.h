@@ -53,6 +53,10 @@ public:
     virtual int GetDiskLayout(KvDriveLayout& out);
     // Opens the `index`-th matching whole disk (nothing here).
     virtual int OpenByPhysicalDrive(int index, int updaterMode);
+    // Opens the whole disk that holds the volume of the current drive
+    // letter, the only disk a write for that volume may go to. -55 when it
+    // cannot be known (here: always).
+    virtual int OpenDiskOfVolume();
     // Finds the `index`-th matching volume; see CKvScsi_Nt.
     virtual int OpenByDriveLetter(int index, int updaterMode) = 0;
     // Prepares, executes and (for reads) hands the answer to the command.
@@ -125,6 +129,9 @@ public:
     int GetDiskGeometry(KvDiskGeometry& out) override;
     int GetDiskLayout(KvDriveLayout& out) override;
     int OpenByPhysicalDrive(int index, int updaterMode) override;
+    // Asks the raw-disk provider for the disk behind the letter; identical
+    // players cannot be told apart by their answers, so no search is made.
+    int OpenDiskOfVolume() override;
     int OpenByDriveLetter(int index, int updaterMode) override;
     int ExecuteCdb(const CKvByteArray& command, std::size_t cdbLength, bool isWrite, CKvByteArray& response,
                    unsigned timeout) override;

@@ -10,6 +10,7 @@
 #include "updater/device/kv_scsi.h"
 
 #include <cctype>
+#include <cerrno>
 
 namespace hvx::updater {
 
@@ -133,6 +134,21 @@ int CKvScsi_Nt::OpenByDriveLetter(int index, int updaterMode) {
         CloseVolume();
     }
     return Fail(-22);
+}
+
+int CKvScsi_Nt::OpenDiskOfVolume() {
+    const char letter = GetDriveLetter();
+    CloseVolume();
+    if (!letter)
+        return Fail(-55);
+    int osError = 0;
+    disk_ = disks_->open_disk_of_volume(letter, osError);
+    if (!disk_) {
+        Log(std::string("     FAILED! The disk that holds volume ") + letter + ": cannot be found.");
+        return ReportOsError(-55, osError ? osError : ENODEV);
+    }
+    ClearLastError();
+    return 0;
 }
 
 int CKvScsi_Nt::OpenByPhysicalDrive(int index, int updaterMode) {

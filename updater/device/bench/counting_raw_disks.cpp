@@ -69,4 +69,8 @@ std::unique_ptr<platform::RawDisk> CountingRawDisks::open_physical(int number, i
     return Wrap(inner_->open_physical(number, os_error));
 }
 
+std::unique_ptr<platform::RawDisk> CountingRawDisks::open_disk_of_volume(char letter, int& os_error) {
+    return Wrap(inner_->open_disk_of_volume(letter, os_error));
+}
+
 }  // namespace hvx::updater::bench

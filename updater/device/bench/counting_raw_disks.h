@@ -24,6 +24,7 @@ public:
 
     std::unique_ptr<platform::RawDisk> open_volume(char letter, int& os_error) override;
     std::unique_ptr<platform::RawDisk> open_physical(int number, int& os_error) override;
+    std::unique_ptr<platform::RawDisk> open_disk_of_volume(char letter, int& os_error) override;
 
     const TransportCounts& Counts() const { return counts_; }
     void Reset() { counts_ = {}; }

@@ -75,6 +75,13 @@ public:
         open_ = true;
         return 0;
     }
+    int OpenDiskOfVolume() override {
+        if (int err = Step("disk"))
+            return err;
+        offset_ = 0;
+        open_ = true;
+        return 0;
+    }
     int OpenByDriveLetter(int, int) override { return Step("letter"); }
     bool IsOpen() const override { return open_; }
     void AbandonVolume() override { open_ = false; }

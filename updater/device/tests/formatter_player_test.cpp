@@ -120,7 +120,7 @@ TEST_F(FormatterSteps, VolumeStepsAndProgressInOrder) {
     ASSERT_NO_FATAL_FAILURE(MakeDataDrive(8388608, 512));  // FAT32: 1024 x 256 x 32, FAT size 1024
     ASSERT_EQ(Formatter(4)->Format(0, "HVXCAM", 6, 0), 0);
     EXPECT_EQ(transport->trace,
-              (Lines{"unlock", "close", "physical 0 1", "lock", "geometry", "layout 32", "write 0+1", "write 1+31",
+              (Lines{"unlock", "close", "disk", "lock", "geometry", "layout 32", "write 0+1", "write 1+31",
                      "write 32+1", "unlock", "close", "open", "lock", "write 1+1", "write 2+1", "write 3+3",
                      "write 6+1", "write 7+1", "write 8+1", "write 9+23", "write 32+128", "write 160+128",
                      "write 288+128", "write 416+128", "write 544+128", "write 672+128", "write 800+128",
@@ -158,7 +158,7 @@ TEST_F(FormatterSteps, StepFailuresAreReturned) {
         int result;
         const char* lastStep;
     } cases[] = {
-        {"physical", -22, 0, -22, "physical 0 1"},
+        {"disk", -55, 0, -55, "disk"},
         {"lock", -31, 0, -31, "lock"},
         {"layout", -25, 0, -25, "layout 50"},
         {"open", -24, 0, -24, "open"},
@@ -186,7 +186,7 @@ TEST_F(FormatterSteps, ImageFileIsWrittenWholeWithItsTailPadded) {
     std::vector<std::uint8_t> expected = image;
     expected.resize(2 * 65536 + 1024, 0);
     EXPECT_EQ(DriveBytes(0, 0, expected.size()), expected);
-    EXPECT_EQ(transport->trace, (Lines{"physical 1 1", "lock", "write 0+128", "write 128+128", "write 256+2",
+    EXPECT_EQ(transport->trace, (Lines{"disk", "lock", "write 0+128", "write 128+128", "write 256+2",
                                        "dismount", "unlock", "close"}));
     EXPECT_EQ(progress.calls, (Lines{"op 73 6"}));
 }
@@ -194,7 +194,7 @@ TEST_F(FormatterSteps, ImageFileIsWrittenWholeWithItsTailPadded) {
 TEST_F(FormatterSteps, ImageFileThatCannotBeOpenedLeavesTheDiskLocked) {
     ASSERT_NO_FATAL_FAILURE(MakeDataDrive(8000, 512, 0, {",Data,0,0x0A,0", "missing.img,Second,0,0x1A,0"}));
     EXPECT_EQ(Formatter()->WriteImageFile(), -11);
-    EXPECT_EQ(transport->trace, (Lines{"physical 1 1", "lock"}));
+    EXPECT_EQ(transport->trace, (Lines{"disk", "lock"}));
 
     transport->trace.clear();
     WriteFile("missing.img", Pattern(512));
