@@ -36,6 +36,12 @@ public:
     virtual ScsiResult pass_through(ScsiCommand& command) = 0;
     // Fails when no medium is present.
     virtual std::optional<DiskGeometry> geometry() = 0;
+    // 0 when commands that change the device can go through this volume;
+    // otherwise the errno-style reason it could only be opened for reading (no
+    // permission to write the device node, a write-protected medium). Such
+    // commands then fail before they reach the device, and the caller must
+    // say so rather than take the write for done.
+    virtual int write_refusal() const { return 0; }
 };
 
 class DriveView {

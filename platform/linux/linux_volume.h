@@ -19,9 +19,11 @@ std::optional<DiskGeometry> geometry_from_size(std::uint64_t size_bytes, std::ui
 
 class LinuxVolume : public Volume {
 public:
-    // Opens `node` for reading and writing, or only for reading when writing is
-    // refused (write commands then fail). O_NONBLOCK lets a reader without a
-    // card open, so the device still answers INQUIRY. Null when neither works.
+    // Opens `node` for reading and writing. When writing is refused it opens it
+    // for reading only, so the device can still be recognised and read, and
+    // write_refusal() says why; write commands then fail at once. O_NONBLOCK
+    // lets a reader without a card open, so the device still answers INQUIRY.
+    // Null when neither works.
     static std::unique_ptr<LinuxVolume> open(const std::filesystem::path& node, bool removable);
     ~LinuxVolume() override;
 
@@ -29,6 +31,7 @@ public:
     // Opens the node again without O_NONBLOCK so the kernel checks the medium:
     // ENOMEDIUM or a size of 0 means no card.
     std::optional<DiskGeometry> geometry() override;
+    int write_refusal() const override { return write_error_; }
 
 private:
     LinuxVolume(std::filesystem::path node, int fd, int write_error, bool removable);

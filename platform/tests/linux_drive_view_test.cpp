@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace hvx::platform {
 namespace {
@@ -239,6 +242,37 @@ TEST_F(LinuxDriveViewLive, VolumeOnANodeThatIsNotADisk) {
 
     fs::remove(folder.path() / "dev" / "sdb");
     EXPECT_EQ(view.open_volume('D'), nullptr) << "a node that cannot be opened gives no volume";
+}
+
+// A node this user may only read (no write permission on it, as for a user
+// outside the group that owns /dev/sdX): the volume still opens, so the device
+// can be recognised and read, but it says writes are refused and they never
+// go out. A sysfs attribute of mode 0444 refuses writing even to root.
+TEST_F(LinuxDriveViewLive, VolumeOnANodeThatMayOnlyBeReadRefusesWrites) {
+    const fs::path read_only = "/sys/devices/system/cpu/online";
+    if (int fd = ::open(read_only.c_str(), O_RDWR); fd >= 0 || errno != EACCES) {
+        if (fd >= 0)
+            ::close(fd);
+        GTEST_SKIP() << read_only << " does not refuse writing here";
+    }
+    LinuxDriveView view(paths());
+    plug("sdb", true);
+    plug("sdc", true);
+    fs::remove(folder.path() / "dev" / "sdc");
+    fs::create_symlink(read_only, folder.path() / "dev" / "sdc");
+
+    auto writable = view.open_volume('D');
+    ASSERT_NE(writable, nullptr);
+    EXPECT_EQ(writable->write_refusal(), 0);
+
+    auto refused = view.open_volume('E');
+    ASSERT_NE(refused, nullptr) << "a node that may be read still opens";
+    EXPECT_EQ(refused->write_refusal(), EACCES);
+    std::vector<std::uint8_t> data(63);
+    ScsiCommand mode_select{{0x15, 0, 0, 0, 63, 0}, DataDirection::ToDevice, data, 30};
+    ScsiResult r = refused->pass_through(mode_select);
+    EXPECT_FALSE(r.good());
+    EXPECT_EQ(r.os_error, EACCES) << "refused before the device, not failed at it";
 }
 
 TEST(LinuxVolumeGeometry, DerivedFromTheMediumSize) {

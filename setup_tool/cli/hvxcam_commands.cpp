@@ -106,6 +106,15 @@ private:
                         ": stopped answering (card removed or recorder unplugged); the write may not have taken");
         case link_outcome::gone:
             return fail(std::string("the recorder at ") + link_.served() + ": was unplugged");
+        case link_outcome::write_refused:
+            return fail(std::string("the recorder at ") + link_.served() +
+                        ": cannot be written: this user may only read its device, so nothing was written. "
+                        "Give the user write access to the recorder's device node (for example, add the user to "
+                        "the group that owns it, usually \"disk\", and log in again), then run the command again");
+        case link_outcome::write_not_taken:
+            return fail(std::string("the recorder at ") + link_.served() +
+                        ": did not take the write, so it is not saved. Unplug the recorder, plug it in again "
+                        "and run the command again");
         case link_outcome::timeout:
             break;
         }

@@ -92,6 +92,10 @@ link_outcome link_session::wait_for_states(int count, deadline until) {
             return link_outcome::no_card;
         case MSG_RECORDER_GONE:
             return link_outcome::gone;
+        case MSG_WRITE_FAILED:
+            if (auto report = write_failure_of(r->data))
+                return report->why == WRITE_REFUSED ? link_outcome::write_refused : link_outcome::write_not_taken;
+            break;
         default:
             break;
         }

@@ -26,6 +26,8 @@ enum class link_outcome {
     ok,
     no_card,   // the recorder reported no card, or stopped answering (unplugged)
     gone,      // the served recorder left
+    write_refused,    // this user may only read the recorder: nothing was written
+    write_not_taken,  // a write was sent and failed
     timeout,
 };
 

@@ -27,6 +27,7 @@ void app_module_bridge::handle(const message& m) {
         char letter = payload_letter(m.data);
         if (letter && letter == current_drive_) {
             current_drive_ = 0;
+            write_failed_ = false;
             reset_model();
             pass_to_main_window(m.type, m.data);
         }
@@ -36,6 +37,7 @@ void app_module_bridge::handle(const message& m) {
         char letter = payload_letter(m.data);
         if (current_drive_ && letter != current_drive_)
             break;
+        write_failed_ = false;
         reset_model();  // the current drive is kept
         pass_to_main_window(m.type, m.data);
         break;
@@ -45,9 +47,13 @@ void app_module_bridge::handle(const message& m) {
             char letter = char(m.data[record::letter]);
             char expected = 0;
             current_drive_.compare_exchange_strong(expected, letter);
-            if (letter == current_drive_)
+            if (letter == current_drive_ && !write_failed_)
                 on_device_state(m.data);
         }
+        break;
+    case MSG_WRITE_FAILED:
+        if (auto report = write_failure_of(m.data); report && report->letter == current_drive_)
+            on_write_failed(m.data);
         break;
     default:
         break;
@@ -88,7 +94,13 @@ void app_module_bridge::on_device_state(const payload& rec) {
     }
 }
 
+void app_module_bridge::on_write_failed(const payload& data) {
+    if (!write_failed_.exchange(true))
+        pass_to_main_window(MSG_WRITE_FAILED, data);
+}
+
 void app_module_bridge::set_clock(std::optional<std::int64_t> time) {
+    write_failed_ = false;
     rename_pass();
     payload rec = make_record(current_drive_);
     put_i64(rec, record::clock, time.value_or(0));
@@ -100,6 +112,7 @@ void app_module_bridge::send_settings(const std::array<std::uint8_t, 48>& block)
         show_box_(BOX_CHOOSE_PROFILE);
         return;
     }
+    write_failed_ = false;
     char drive = current_drive_;
     // The chunks are built before anything is queued: the settings write asks
     // for a re-read, and converting it would replace the edited schedule with

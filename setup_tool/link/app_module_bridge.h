@@ -21,6 +21,8 @@ enum message_box_index : int {
     BOX_DATE_RANGE = 2,
     BOX_RENAME_FAILED = 3,
     BOX_CHOOSE_PROFILE = 4,
+    BOX_WRITE_REFUSED = 5,    // the recorder may only be read by this user
+    BOX_WRITE_NOT_TAKEN = 6,  // the recorder did not take a write
 };
 
 class app_module_bridge : public module {
@@ -48,6 +50,8 @@ public:
 
 protected:
     void on_device_state(const payload& record);
+    // Passes the first failed write since the last send to the main window.
+    void on_write_failed(const payload& data);
     void reset_model();
     void pass_to_main_window(std::uint32_t type, const payload& data) { reaction_(type, data); }
 
@@ -55,6 +59,11 @@ private:
     platform::Platform& platform_;
     recorder_data_model& model_;
     std::atomic<char> current_drive_{0};
+    // A write of the current send did not reach the recorder. Until the next
+    // send its records are not taken: the window keeps the user's values (and
+    // the model the user's schedule) as not synced, instead of showing the
+    // recorder's re-read as saved.
+    std::atomic<bool> write_failed_{false};
     reaction_function reaction_;
     message_box_function show_box_;
 };

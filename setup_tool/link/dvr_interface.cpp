@@ -191,8 +191,7 @@ void dvr_interface::on_set_clock(const payload& request) {
     put_i32(page, 0, std::int32_t(std::uint32_t(clock)));
     put_i32(page, 4, -60 * platform_.time_zone_bias_minutes());
     put_i32(page, 8, 0);
-    if (auto volume = drives_.open_volume(letter))
-        write_recorder_page(*volume, PAGE_CLOCK, page);
+    write_page_or_report(letter, PAGE_CLOCK, page);
     notify(MSG_READ_ALL_PAGES, letter_payload(letter));
 }
 
@@ -201,11 +200,19 @@ void dvr_interface::on_write_page(const payload& request, std::uint8_t page, std
     char letter = char(request[record::letter]);
     if (!card_or_report(letter))
         return;
-    // A failed write shows up in the re-read that follows.
-    if (auto volume = drives_.open_volume(letter))
-        write_recorder_page(*volume, page, std::span(request).subspan(offset, size));
+    write_page_or_report(letter, page, std::span(request).subspan(offset, size));
     if (reread)
         notify(MSG_READ_ALL_PAGES, letter_payload(letter));
+}
+
+void dvr_interface::write_page_or_report(char letter, std::uint8_t page, std::span<const std::uint8_t> bytes) {
+    auto volume = drives_.open_volume(letter);
+    if (volume && volume->write_refusal() != 0) {
+        notify(MSG_WRITE_FAILED, write_failure_payload(letter, WRITE_REFUSED));
+        return;
+    }
+    if (!volume || !write_recorder_page(*volume, page, bytes))
+        notify(MSG_WRITE_FAILED, write_failure_payload(letter, WRITE_NOT_TAKEN));
 }
 
 }  // namespace hvx::setup

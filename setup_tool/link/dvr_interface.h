@@ -6,6 +6,8 @@
 #include "setup_tool/link/drive_registry.h"
 #include "setup_tool/link/observer.h"
 
+#include <span>
+
 namespace hvx::setup {
 
 class dvr_interface : public module {
@@ -37,6 +39,9 @@ protected:
     void on_set_clock(const payload& record);
     // Writes a page from the record; `reread` asks for a fresh read afterwards.
     void on_write_page(const payload& record, std::uint8_t page, std::size_t offset, std::size_t size, bool reread);
+    // Writes one page; a write that does not reach the recorder is reported
+    // (write-failed message) before the re-read that follows it.
+    void write_page_or_report(char letter, std::uint8_t page, std::span<const std::uint8_t> bytes);
 
     platform::Platform& platform_;
     platform::DriveView& drives_;

@@ -22,4 +22,12 @@ payload letter_payload(char letter) { return payload{std::uint8_t(letter)}; }
 
 char payload_letter(const payload& data) { return data.size() == 1 ? char(data[0]) : 0; }
 
+payload write_failure_payload(char letter, write_failure why) { return payload{std::uint8_t(letter), why}; }
+
+std::optional<write_failure_report> write_failure_of(const payload& data) {
+    if (data.size() != 2 || (data[1] != WRITE_REFUSED && data[1] != WRITE_NOT_TAKEN))
+        return std::nullopt;
+    return write_failure_report{char(data[0]), write_failure(data[1])};
+}
+
 }  // namespace hvx::setup

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace hvx::setup {
@@ -28,6 +29,17 @@ enum message_type : std::uint32_t {
     MSG_RECORDER_WITH_CARD = 0x4001000,
     MSG_RECORDER_NO_CARD = 0x4001001,
     MSG_DEVICE_STATE = 0x4001002,
+    // A write did not reach the recorder (payload: letter and write_failure).
+    MSG_WRITE_FAILED = 0x4001003,
+};
+
+// Why a write did not reach the recorder.
+enum write_failure : std::uint8_t {
+    // The recorder's device may only be read by this user (no permission on its
+    // node, a write-protected medium): nothing was sent.
+    WRITE_REFUSED = 1,
+    // The command was sent and failed, or the device could not be opened.
+    WRITE_NOT_TAKEN = 2,
 };
 
 // Payloads: nothing, a one-byte drive letter, or a device-state record.
@@ -58,5 +70,13 @@ private:
 payload letter_payload(char letter);
 // The letter of a one-byte payload, or 0 when the payload is not a letter.
 char payload_letter(const payload& data);
+
+payload write_failure_payload(char letter, write_failure why);
+struct write_failure_report {
+    char letter;
+    write_failure why;
+};
+// The content of a write-failed payload; empty when the payload is not one.
+std::optional<write_failure_report> write_failure_of(const payload& data);
 
 }  // namespace hvx::setup

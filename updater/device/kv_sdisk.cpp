@@ -55,6 +55,15 @@ bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
+bool KvIsFatLabel(std::string_view label) {
+    if (label.size() > 11)
+        return false;
+    return std::all_of(label.begin(), label.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F && !std::strchr("\"*+,./:;<=>?[\\]|", c);
+    });
+}
+
 CKvSDisk::CKvSDisk(std::uint64_t totalSectors, std::uint32_t sectorSize, const char* label, std::size_t labelLength,
                    std::uint8_t fatPreference)
     : CKvBase("CKvDisk"), totalSectors_(totalSectors), sectorSize_(sectorSize) {

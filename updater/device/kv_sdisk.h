@@ -10,11 +10,17 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace hvx::updater {
 
 using KvSector512 = std::array<std::uint8_t, 512>;
+
+// Whether `label` can stand as a FAT volume label: at most 11 characters,
+// each a printable ASCII character other than the ones no FAT name may hold
+// (" * + , . / : ; < = > ? [ \ ] |), the rule mkfs.fat applies too.
+bool KvIsFatLabel(std::string_view label);
 
 // `count` sectors from `first`: zero except for `head`, which fills the start
 // of the run. The progress code says which step of the format it is (53 MBR,

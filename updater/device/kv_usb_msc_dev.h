@@ -127,6 +127,9 @@ public:
     // volume's tag exists). For v above 0 the volume is found and locked
     // first; on success it stays open, locked and dismounted.
     int FormatVolume(int v);
+    // The file system the last FormatVolume laid out (CKvSDisk::kFat16 or
+    // kFat32), whatever the preference asked for; 0 before one.
+    std::uint8_t LastFileSystem() const { return lastFileSystem_; }
     int SaveHds();
     int RestoreHds();
     int InitializeJanus();
@@ -194,6 +197,7 @@ private:
     CKvVersionInfo upgradeProduct_;
     KvAllocationTable table_;
     bool mediaErased_ = false;
+    std::uint8_t lastFileSystem_ = 0;
     bool limited_ = false;
     std::uint16_t chipMajorRevision_ = 0;
     std::uint16_t romRevision_ = kNoRomRevision;

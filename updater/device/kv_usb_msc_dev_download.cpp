@@ -115,6 +115,7 @@ int CKvUsbMscDev::FormatVolume(int v) {
                      transport_->GetDriveLetter() ? transport_->GetDriveLetter() : '?', v,
                      drive->CurrentEntry().driveNumber, drive->GetTag()));
     const int err = formatter.Format(mediaErased_ ? 1 : 0, label.c_str(), label.size(), v);
+    lastFileSystem_ = err ? 0 : formatter.WrittenFatType();
     Log(err ? "  FAIL" : "  PASS");
     return Result(err);
 }

@@ -332,6 +332,29 @@ TEST_F(HvxcamProgram, WriteSettingsAndReadBack) {
     EXPECT_EQ(read_text(bus.state_file("cam")), before);
 }
 
+// A recorder whose device this user may only read is shown, but every write
+// stops with what to do, and nothing is written.
+TEST_F(HvxcamProgram, RecorderThatMayOnlyBeReadIsShownAndWritesSayHowToGetAccess) {
+    add("cam", "R45", 'E');
+    std::ofstream(bus.plugged_file("cam"), std::ios::app) << "access=read-only\n";
+    auto r = run({"show"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_HAS(r.out, "R45");
+
+    const auto before = read_text(bus.state_file("cam"));
+    const std::vector<std::string> writes[] = {
+        {"write-settings", "--bytes", kR45Block}, {"set-clock"}, {"schedule", "load", "--schedule-mode",
+                                                                   write_file("week.txt", "kind 3\n").string()}};
+    for (const auto& args : writes) {
+        SCOPED_TRACE(args[0]);
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_HAS(r.err, "hvxcam: the recorder at E: cannot be written: this user may only read its device");
+        EXPECT_HAS(r.err, "write access to the recorder's device node");
+        EXPECT_EQ(read_text(bus.state_file("cam")), before);
+    }
+}
+
 // The slots a recorder's state file holds, decoded the way the link reads them.
 std::vector<scheduler_slot> slots_in_state(const sim::RecorderState& s, int chunks) {
     std::unique_ptr<scheduler_model> model;

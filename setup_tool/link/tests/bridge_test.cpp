@@ -171,6 +171,45 @@ TEST_F(Bridge, GoneAndNoCardResetTheModelOnlyForTheServedDrive) {
     EXPECT_EQ(to_window.back().first, MSG_RECORDER_GONE);
 }
 
+// A send whose write did not reach the recorder is reported to the window
+// once, and the re-read that follows is not taken for the send's result: the
+// window keeps the user's values as not synced and the model keeps the
+// user's schedule. The next send, or the recorder's absence, starts afresh.
+TEST_F(Bridge, FailedWriteIsPassedOnceAndItsRereadIsNotTakenUntilTheNextSend) {
+    deliver(MSG_DEVICE_STATE, record_for('E', "R42", 0));
+    std::array<std::uint8_t, 48> block;
+    block.fill(0);
+    to_window.clear();
+    deliver(MSG_WRITE_FAILED, letter_payload('E'));            // no reason: not a report
+    deliver(MSG_WRITE_FAILED, payload{std::uint8_t('E'), 9});  // unknown reason
+    EXPECT_TRUE(to_window.empty());
+    for (write_failure why : {WRITE_REFUSED, WRITE_NOT_TAKEN}) {
+        SCOPED_TRACE(int(why));
+        to_window.clear();
+        bridge.send_settings(block);
+        deliver(MSG_WRITE_FAILED, write_failure_payload('F', why));  // another drive: not ours
+        EXPECT_TRUE(to_window.empty());
+        deliver(MSG_WRITE_FAILED, write_failure_payload('E', why));
+        deliver(MSG_WRITE_FAILED, write_failure_payload('E', WRITE_NOT_TAKEN));  // a later write of the same send
+        deliver(MSG_DEVICE_STATE, record_for('E', "R45", 0));                     // the re-read
+        ASSERT_EQ(to_window.size(), 1u);
+        EXPECT_EQ(to_window[0].first, MSG_WRITE_FAILED);
+        EXPECT_EQ(to_window[0].second, write_failure_payload('E', why));
+        EXPECT_EQ(model.model_type, 1) << "the re-read was not converted";
+    }
+
+    bridge.send_settings(block);
+    deliver(MSG_DEVICE_STATE, record_for('E', "R42", 0));
+    EXPECT_EQ(to_window.back().first, MSG_DEVICE_STATE) << "a send that went through is shown";
+
+    bridge.set_clock(1767225600);
+    deliver(MSG_WRITE_FAILED, write_failure_payload('E', WRITE_NOT_TAKEN));
+    deliver(MSG_RECORDER_NO_CARD, letter_payload('E'));
+    deliver(MSG_DEVICE_STATE, record_for('E', "R45", 0));
+    EXPECT_EQ(to_window.back().first, MSG_DEVICE_STATE) << "a missing card ends the failed send";
+    EXPECT_EQ(model.model_type, 5);
+}
+
 TEST(RenamePass, YearFieldAndRenames) {
     const std::pair<const char*, int> years[] = {
         {"HVX_0120270101.avi", 2027}, {"HVX_01202512.avi", 2025}, {"HVX_01abcd", 0}, {"HVX_01", 0}, {"HVX_0", 0},

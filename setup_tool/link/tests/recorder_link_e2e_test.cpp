@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -477,6 +479,37 @@ TEST_F(RecorderLink, CardRemovedBetweenMessagesIsReportedAndNothingIsWritten) {
     EXPECT_EQ(link().model.clock, 1767225600);
     ASSERT_TRUE(link().model.schedule);
     EXPECT_EQ(link().model.schedule->kind, 3);
+}
+
+// A recorder whose device this user may only read: it is found and shown,
+// but no write goes out, and the window hears of that once per send instead
+// of getting a re-read it would show as saved.
+TEST_F(RecorderLink, RecorderThatMayOnlyBeReadIsShownButEveryWriteIsReportedNotSaved) {
+    ASSERT_EQ(link().add_recorder("r45", 'E', sim::factory_state("R45")), "");
+    std::ofstream(link().bus.plugged_file("r45"), std::ios::app) << "access=read-only\n";
+    link().start();
+    ASSERT_TRUE(link().settle());
+    ASSERT_EQ(link().window.types(), std::vector<std::uint32_t>{MSG_DEVICE_STATE}) << "reading works";
+    const auto before = state_of(link(), "r45");
+
+    auto block = block_of(before.settings);
+    block[9] = 5;  // with the schedule: four writes
+    block[0] ^= 1;
+    const std::function<void()> sends[] = {
+        [&] { link().bridge.send_settings(block); },
+        [&] { link().bridge.set_clock(1767225600); },
+    };
+    for (const auto& send : sends) {
+        link().window.clear();
+        send();
+        ASSERT_TRUE(link().settle());
+        auto shown = link().window.seen();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].type, MSG_WRITE_FAILED);
+        EXPECT_EQ(shown[0].data, write_failure_payload('E', WRITE_REFUSED));
+        EXPECT_EQ(state_of(link(), "r45"), before);
+    }
+    EXPECT_EQ(link().sent_by_recorder_side(MSG_WRITE_FAILED).size(), 5u) << "every refused write is known";
 }
 
 TEST_F(RecorderLink, RecorderUnpluggedMidWriteLeavesNoHalfWrittenStateShown) {

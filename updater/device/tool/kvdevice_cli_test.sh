@@ -28,6 +28,11 @@ expect 2 "$kvdevice" format --fat16 --fat32
 expect 2 "$kvdevice" info --label CAM
 expect 2 "$kvdevice" --mode sideways info
 expect 2 "$kvdevice" format --label TWELVE_CHARS
+# Characters no FAT label can hold.
+for label in 'A*B?C' 'A.B' 'A+B' 'A,B' 'A;B' 'A=B' 'A[B]' 'A|B' 'A"B' 'A/B' 'A\B' 'A:B' 'A<B>' "$(printf 'A\tB')"; do
+  expect 2 "$kvdevice" format --label "$label"
+  has "$dir/err" "a volume label holds printable ASCII characters"
+done
 expect 2 "$kvdevice" info extra
 
 # An empty bus.
@@ -63,7 +68,7 @@ has "$dir/out" "number 0, type system, tag 0x50, bytes 5000192"
 expect 0 "$kvdevice" --dir fw write-firmware
 [ "$(grep -c 'verified yes' "$dir/out")" -eq 3 ] || { echo "FAIL: three images verified"; cat "$dir/out"; fail=1; }
 expect 0 "$kvdevice" format --fat16 --label CAM
-has "$dir/out" "file_system_choice: FAT16"
+has "$dir/out" "file_system: FAT16"
 expect 0 "$hvxsim" --dir "$HVX_SIM" export-drive p 0 "$dir/system0.img"
 cmp -n 5000000 "$dir/system0.img" fw/firmware.sb || { echo "FAIL: image on drive 0"; fail=1; }
 
@@ -79,6 +84,30 @@ else
   MTOOLSRC=/dev/null expect 0 "$mdir" -i "$dir/disk.img@@$((start * 512))" ::
   has "$dir/out" "Volume in drive : is CAM"
 fi
+
+# The file system written is reported, not the preference: a 3 GiB data
+# drive is FAT32 whatever --fat16 asks for.
+big="$dir/big-bus"
+mkdir -p "$big"
+expect 0 "$hvxsim" --dir "$big" create b --kind player --mode updater --media-size 3G
+HVX_SIM="$big" expect 0 "$kvdevice" format --fat16 --label 'A-B_C(1)'
+has "$dir/out" "file_system: FAT32"
+has "$dir/out" "label: A-B_C(1)"
+
+# Two identical players (D: "first", E: "second"), E:'s plugged in before
+# D:'s: the format of D: writes D:'s player and leaves E:'s as it was.
+two="$dir/two-bus"
+mkdir -p "$two"
+expect 0 "$hvxsim" --dir "$two" create first --kind player --mode updater --media-size 64M
+expect 0 "$hvxsim" --dir "$two" create second --kind player --mode updater --media-size 64M
+touch -d '1 minute ago' "$two/second.dev"
+expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second-before.img"
+HVX_SIM="$two" expect 0 "$kvdevice" format --label TWO
+has "$dir/out" "drive: D:"
+expect 0 "$hvxsim" --dir "$two" export-drive first 1 "$dir/first.img"
+expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second.img"
+[ "$(od -An -tx1 -j510 -N2 "$dir/first.img" | tr -d ' ')" = "55aa" ] || { echo "FAIL: D: has no MBR"; fail=1; }
+cmp -s "$dir/second.img" "$dir/second-before.img" || { echo "FAIL: E: was written"; fail=1; }
 
 # A player in hostlink mode and a limited one.
 expect 0 "$hvxsim" --dir "$HVX_SIM" create h --kind player --mode hostlink --media-size 64M --limited

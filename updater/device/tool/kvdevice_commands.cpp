@@ -4,6 +4,7 @@
 #include "updater/app/kv_fw_component.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
+#include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev.h"
 #include "updater/device/tool/kvdevice_report.h"
 
@@ -284,7 +285,8 @@ int Format(Session& s, const Options& options) {
         return s.Fail("cannot format the data volume", err);
     }
     dev.UnlockDrives();
-    s.report().Text("file_system_choice", s.config().FileSystem() == 1 ? "FAT16" : "FAT32");
+    // What was written: the preference decides only between 256 MiB and 2 GiB.
+    s.report().Text("file_system", dev.LastFileSystem() == CKvSDisk::kFat32 ? "FAT32" : "FAT16");
     if (options.label)
         s.report().Text("label", *options.label);
     return s.Done();

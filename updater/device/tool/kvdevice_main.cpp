@@ -3,6 +3,7 @@
 // virtual bus with HVX_SIM), shows what they report, and runs single update
 // steps with the same classes the updater uses.
 
+#include "updater/device/kv_sdisk.h"
 #include "updater/device/tool/kvdevice_commands.h"
 
 #include <cstdlib>
@@ -101,5 +102,7 @@ int main(int argc, char** argv) {
         return Usage("--fat16, --fat32 and --label belong to the format command");
     if (options.label && options.label->size() > 11)
         return Usage("a volume label has at most 11 characters");
+    if (options.label && !hvx::updater::KvIsFatLabel(*options.label))
+        return Usage("a volume label holds printable ASCII characters other than \" * + , . / : ; < = > ? [ \\ ] |");
     return Run(options);
 }
