@@ -4,6 +4,7 @@
 #include "simulator/sim_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -24,13 +25,27 @@ DriveType to_drive_type(const std::string& text) {
     return DriveType::Unknown;
 }
 
+// A description with access=read-only stands for a device node the user may
+// only read: the volume is as the Linux backend opens such a node.
+int write_refusal_of(const sim::DeviceDescription& d) {
+    auto access = d.extra.find("access");
+    return access != d.extra.end() && access->second == "read-only" ? EACCES : 0;
+}
+
 class VirtualVolume : public Volume {
 public:
-    explicit VirtualVolume(std::unique_ptr<sim::SimDevice> device) : device_(std::move(device)) {}
+    VirtualVolume(std::unique_ptr<sim::SimDevice> device, int write_refusal)
+        : device_(std::move(device)), write_refusal_(write_refusal) {}
 
     ScsiResult pass_through(ScsiCommand& command) override {
+        if (write_refusal_ != 0 && command.direction == DataDirection::ToDevice) {
+            ScsiResult refused;
+            refused.os_error = write_refusal_;
+            return refused;
+        }
         return execute_on_sim_device(*device_, command);
     }
+    int write_refusal() const override { return write_refusal_; }
 
     std::optional<DiskGeometry> geometry() override {
         auto medium = device_->medium();
@@ -47,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<sim::SimDevice> device_;
+    int write_refusal_;
 };
 
 }  // namespace
@@ -72,7 +88,7 @@ std::optional<std::filesystem::path> VirtualDriveView::root_folder(char letter) 
 std::unique_ptr<Volume> VirtualDriveView::open_volume(char letter) {
     for (const auto& d : folder_->plugged())
         if (d.letter == letter)
-            return std::make_unique<VirtualVolume>(folder_->open_device(d));
+            return std::make_unique<VirtualVolume>(folder_->open_device(d), write_refusal_of(d));
     return nullptr;
 }
 
