@@ -31,6 +31,8 @@ class DriveView;
 
 namespace hvx::updater {
 
+class KvFatVolume;
+
 // What the device takes from its surroundings; every member defaults to the
 // platform's.
 struct KvMscOptions {
@@ -180,6 +182,17 @@ private:
     int VisitVolume(int index, char& letter);
     std::optional<std::filesystem::path> VolumeRoot(char letter) const;
     int CopyHdsFiles(bool restore);
+    // Opens and locks the current volume; where the system holds it
+    // mounted, it is dismounted first and locked again.
+    int OpenAndLockVolume();
+    // The files of data volume `v` (the current volume) read through its
+    // sectors; the volume is open and locked.
+    int OpenVolumeFiles(int v, std::unique_ptr<KvFatVolume>& out);
+    // The HDS and second-drive steps through the FAT volume itself, used
+    // where the system shows no mount of the volume.
+    int SaveHdsThroughVolume(const std::filesystem::path& pcFolder);
+    int RestoreHdsThroughVolume(const std::filesystem::path& pcFolder);
+    int CopyTreeThroughVolume(const std::filesystem::path& source, long count);
 
     KvMscOptions options_;
     int osClass_;

@@ -23,7 +23,6 @@ namespace hvx::updater {
 namespace {
 constexpr int kCopyFailed = -13;
 constexpr int kLockFailed = -31;
-constexpr int kNoDriveMap = -55;
 }  // namespace
 
 int CKvUsbMscDev::LockDrives() {
@@ -41,9 +40,7 @@ int CKvUsbMscDev::LockDrives() {
             continue;
         int err = transport_->OpenByDriveLetter(v, updaterMode_);
         if (!err)
-            err = transport_->OpenVolume();
-        if (!err)
-            err = transport_->LockVolume();
+            err = OpenAndLockVolume();
         if (!err)
             err = transport_->UnlockVolume();
         transport_->CloseVolume();
@@ -53,9 +50,7 @@ int CKvUsbMscDev::LockDrives() {
     }
     int err = transport_->OpenByDriveLetter(0, updaterMode_);
     if (!err)
-        err = transport_->OpenVolume();
-    if (!err)
-        err = transport_->LockVolume();
+        err = OpenAndLockVolume();
     KeepAlive();
     // The first volume stays open and locked for the update.
     return Result(err);
@@ -101,25 +96,25 @@ int CKvUsbMscDev::VisitVolume(int index, char& letter) {
     }
     if (int err = transport_->OpenVolume())
         return err;
+    letter = transport_->GetDriveLetter();
     if (transport_->LockVolume() != 0) {
         transport_->CloseVolume();
         return kLockFailed;
     }
     transport_->UnlockVolume();
-    letter = transport_->GetDriveLetter();
     transport_->CloseVolume();
     return 0;
 }
 
-// Opens and locks the volume. Where a mounted volume cannot be locked, it is
-// dismounted first (which also writes out the files just copied onto it).
-static int OpenAndLock(CKvScsi& transport) {
-    if (int err = transport.OpenVolume())
+// Where a mounted volume cannot be locked (an automounted volume on Linux),
+// it is dismounted first, which also writes out files just copied onto it.
+int CKvUsbMscDev::OpenAndLockVolume() {
+    if (int err = transport_->OpenVolume())
         return err;
-    if (transport.LockVolume() == 0)
+    if (transport_->LockVolume() == 0)
         return 0;
-    transport.DismountVolume();
-    return transport.LockVolume();
+    transport_->DismountVolume();
+    return transport_->LockVolume();
 }
 
 int CKvUsbMscDev::SaveHds() { return CopyHdsFiles(false); }
@@ -132,34 +127,35 @@ int CKvUsbMscDev::CopyHdsFiles(bool restore) {
         return Fail(-27);
     SetOperation(3, volumeCount_ + 1);
     char letter = 0;
-    if (int err = VisitVolume(0, letter))
-        return Fail(err);
+    const int visited = VisitVolume(0, letter);
+    if (visited && visited != kLockFailed)
+        return Fail(visited);
+    // A volume the lock check found in use is reached through the system's
+    // mount; one the system has not mounted, through its own sectors.
     const std::optional<fs::path> root = VolumeRoot(letter);
+    if (visited && !root)
+        return Fail(visited);
     const fs::path pcFolder = fs::current_path() / kHdsFolder;
+    if (!root) {
+        SetOperation(restore ? 76 : 75, 2);
+        return restore ? RestoreHdsThroughVolume(pcFolder) : SaveHdsThroughVolume(pcFolder);
+    }
 
     if (!restore) {
         SetOperation(75, 2);
-        if (!root) {
-            Log(" - The HDS files cannot be read: the volume is not mounted.");
-            return Fail(kNoDriveMap);
-        }
         KvRemoveHdsFolder(pcFolder);
         std::error_code ec;
         fs::create_directories(pcFolder, ec);
         const int copied = ec ? kCopyFailed : KvCopyHdsFiles(*root, pcFolder);
-        const int locked = OpenAndLock(*transport_);
+        const int locked = OpenAndLockVolume();
         return Result(copied ? copied : locked);
     }
 
     SetOperation(76, 2);
-    if (!root) {
-        Log(" - The HDS files cannot be written: the volume is not mounted.");
-        return Fail(kNoDriveMap);
-    }
     // The PC copies go only once they are safely on the volume.
     int err = KvCopyHdsFiles(pcFolder, *root);
     if (!err)
-        err = OpenAndLock(*transport_);
+        err = OpenAndLockVolume();
     transport_->UnlockVolume();
     transport_->CloseVolume();
     if (err)
@@ -177,8 +173,9 @@ int CKvUsbMscDev::TransferSecondDataDrive() {
     if (!transport_)
         return Fail(-27);
     char letter = 0;
-    if (int err = VisitVolume(1, letter))
-        return Fail(err);
+    const int visited = VisitVolume(1, letter);
+    if (visited && (visited != kLockFailed || !VolumeRoot(letter)))
+        return Fail(visited);
 
     const bool imageFile = Config() && Config()->FindTag(kTagSecondDataFolder) != 0xFF &&
                            Config()->HasSecondDriveFolder();
@@ -188,22 +185,24 @@ int CKvUsbMscDev::TransferSecondDataDrive() {
             return Fail(err);
     } else {
         const std::optional<fs::path> root = VolumeRoot(letter);
-        if (!root) {
-            Log(" - The second data drive cannot be written: the volume is not mounted.");
-            return Fail(kNoDriveMap);
-        }
         const fs::path source = fs::current_path() / CKvConfigInfo::SecondDriveFolderDefault();
         const long count = KvCountTreeFiles(source);
         if (count < 0)
             return Fail(kCopyFailed);
         SetOperation(73, static_cast<int>(count));
-        long copied = 0;
-        if (int err = KvCopyTree(source, *root, copied))
-            return Fail(err);
-        if (copied != count)
-            return Fail(kCopyFailed);
+        if (!root) {
+            // Not mounted: through the volume's own sectors.
+            if (int err = CopyTreeThroughVolume(source, count))
+                return err;
+        } else {
+            long copied = 0;
+            if (int err = KvCopyTree(source, *root, copied))
+                return Fail(err);
+            if (copied != count)
+                return Fail(kCopyFailed);
+        }
     }
-    int err = OpenAndLock(*transport_);
+    int err = OpenAndLockVolume();
     transport_->UnlockVolume();
     transport_->CloseVolume();
     if (err)

@@ -167,14 +167,15 @@ TEST(MscUpdate, HdsFilesGoToThePcAndBack) {
     EXPECT_TRUE(fs::exists(root / "B.HDS"));
     EXPECT_FALSE(fs::exists("HDS"));
 
-    // A volume that is not mounted cannot give its files: the update must
-    // not go on to erase them.
+    // A volume that is not mounted is read through its own sectors; one
+    // that holds no file system cannot give its files: the update must not
+    // go on to erase them.
     view.mounted = false;
-    EXPECT_EQ(dev.SaveHds(), -55);
+    EXPECT_EQ(dev.SaveHds(), -39);
     // Files waiting on the PC stay there when they cannot be written back.
     fs::create_directories("HDS");
     WriteBytes("HDS/c.hds", {7});
-    EXPECT_EQ(dev.RestoreHds(), -55);
+    EXPECT_EQ(dev.RestoreHds(), -39);
     EXPECT_TRUE(fs::exists("HDS/c.hds"));
 }
 

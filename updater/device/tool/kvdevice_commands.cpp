@@ -22,7 +22,6 @@ namespace {
 constexpr int kNotFound = -22;
 constexpr int kNoImage = -11;
 constexpr int kMediaNotInitialised = -43;
-constexpr int kLockFailed = -31;
 
 class StderrLog : public CKvBaseToLogger {
 public:
@@ -110,19 +109,9 @@ public:
         return kNotFound;
     }
 
-    // Locks the player's drives for a write; a volume the system has mounted
-    // is dismounted first.
-    int Lock() {
-        int err = dev_->LockDrives();
-        if (err == kLockFailed && dev_->Transport()) {
-            CKvScsi& t = *dev_->Transport();
-            t.OpenVolume();
-            t.DismountVolume();
-            t.CloseVolume();
-            err = dev_->LockDrives();
-        }
-        return err;
-    }
+    // Locks the player's drives for a write; the device layer dismounts a
+    // volume the system has mounted, as it does for the updater.
+    int Lock() { return dev_->LockDrives(); }
 
     int Fail(const std::string& what, int code) {
         std::string text;

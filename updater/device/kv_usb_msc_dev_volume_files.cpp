@@ -1,0 +1,193 @@
+// CKvUsbMscDev: the HDS files and the second data drive's folder read and
+// written through the FAT volume itself, with the volume locked. This is the
+// road where the system shows no mount of the volume: on Linux a mounted
+// volume cannot be locked, so the lock dismounts it and its files are then
+// reached only through its sectors.
+
+#include "updater/device/kv_usb_msc_dev.h"
+
+#include "updater/app/kv_config_info.h"
+#include "updater/device/kv_data_drive.h"
+#include "updater/device/kv_drive_chunks.h"
+#include "updater/device/kv_fat_volume.h"
+#include "updater/device/kv_usb_msc_dev_files.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace hvx::updater {
+
+namespace {
+
+constexpr int kCopyFailed = -13;
+
+std::time_t Stamp(const fs::path& file) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec)
+        return 0;
+    return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+}
+
+int ReadPcFile(const fs::path& file, std::vector<std::uint8_t>& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return kCopyFailed;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? kCopyFailed : 0;
+}
+
+}  // namespace
+
+int CKvUsbMscDev::OpenVolumeFiles(int v, std::unique_ptr<KvFatVolume>& out) {
+    CKvDataDrive* drive = DataDrive(v);
+    if (!drive)
+        return kCopyFailed;
+    std::uint32_t lastBlock = 0, sectorSize = 0;
+    if (int err = drive->GetCapacity(lastBlock, sectorSize))
+        return err;
+    if (!KvIsSectorSize(sectorSize))
+        return kInvalidSectorSize;
+    CKvScsi* t = transport_.get();
+    // Chunked so that no command carries more than a transfer chunk.
+    auto io = [t, sectorSize](bool write) {
+        return [t, sectorSize, write](std::uint64_t first, std::uint32_t count, std::uint8_t* bytes) {
+            const KvChunks plan(count, sectorSize);
+            CKvByteArray chunk;
+            for (std::uint64_t k = 0; k < plan.Count(); ++k) {
+                const KvChunk c = plan.At(k);
+                const std::size_t size = std::size_t{c.count} * sectorSize;
+                std::uint8_t* at = bytes + c.first * sectorSize;
+                if (chunk.SetSize(0) != 0 || chunk.SetSize(size) != 0)
+                    return -1;
+                if (write)
+                    std::memcpy(chunk.GetData(), at, size);
+                const int err = write ? t->WriteSectors(chunk, c.count, first + c.first, sectorSize)
+                                      : t->ReadSectors(chunk, c.count, first + c.first, sectorSize);
+                if (err)
+                    return err;
+                if (!write)
+                    std::memcpy(at, chunk.GetData(), size);
+            }
+            return 0;
+        };
+    };
+    auto fat = std::make_unique<KvFatVolume>(io(false), io(true));
+    if (int err = fat->Open(sectorSize)) {
+        Log(" - The volume holds no FAT file system that can be read.");
+        return err;
+    }
+    out = std::move(fat);
+    return 0;
+}
+
+int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
+    if (int err = OpenAndLockVolume())
+        return Fail(err);
+    std::unique_ptr<KvFatVolume> fat;
+    std::vector<KvFatVolume::Entry> entries;
+    int err = OpenVolumeFiles(0, fat);
+    if (!err)
+        err = fat->List(KvFatVolume::kRoot, entries);
+    if (err)
+        return Fail(err);
+    KvRemoveHdsFolder(pcFolder);
+    std::error_code ec;
+    fs::create_directories(pcFolder, ec);
+    if (ec)
+        return Fail(kCopyFailed);
+    for (const KvFatVolume::Entry& e : entries) {
+        if (e.folder || !KvIsHdsFile(e.name) || e.name.find('/') != std::string::npos)
+            continue;
+        std::vector<std::uint8_t> bytes;
+        if (int readErr = fat->ReadFile(e, bytes))
+            return Fail(readErr);
+        std::ofstream out(pcFolder / e.name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return Fail(kCopyFailed);
+    }
+    // The volume stays locked, as after the copy through a mount.
+    return 0;
+}
+
+int CKvUsbMscDev::RestoreHdsThroughVolume(const fs::path& pcFolder) {
+    if (int err = OpenAndLockVolume())
+        return Fail(err);
+    std::unique_ptr<KvFatVolume> fat;
+    if (int err = OpenVolumeFiles(0, fat))
+        return Fail(err);
+    std::error_code ec;
+    fs::directory_iterator it(pcFolder, ec);
+    if (ec)
+        return Fail(kCopyFailed);
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (it->symlink_status(ec).type() != fs::file_type::regular || !KvIsHdsFile(it->path().filename()))
+            continue;
+        std::vector<std::uint8_t> bytes;
+        int err = ReadPcFile(it->path(), bytes);
+        if (!err)
+            err = fat->WriteFile(KvFatVolume::kRoot, it->path().filename().string(), bytes, Stamp(it->path()));
+        if (err)
+            return Fail(err);
+    }
+    if (ec)
+        return Fail(kCopyFailed);
+    transport_->UnlockVolume();
+    transport_->CloseVolume();
+    // The PC copies go only once they are safely on the volume.
+    KvRemoveHdsFolder(pcFolder);
+    transport_->OpenVolume();
+    transport_->DismountVolume();
+    transport_->CloseVolume();
+    return 0;
+}
+
+int CKvUsbMscDev::CopyTreeThroughVolume(const fs::path& source, long count) {
+    if (int err = OpenAndLockVolume())
+        return Fail(err);
+    std::unique_ptr<KvFatVolume> fat;
+    if (int err = OpenVolumeFiles(1, fat))
+        return Fail(err);
+    std::map<fs::path, KvFatVolume::Folder> folders{{fs::path(), KvFatVolume::kRoot}};
+    long copied = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(source, ec);
+    if (ec)
+        return Fail(kCopyFailed);
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path relative = fs::relative(it->path(), source, ec);
+        if (ec)
+            return Fail(kCopyFailed);
+        const auto parent = folders.find(relative.parent_path());
+        if (parent == folders.end())
+            return Fail(kCopyFailed);
+        const fs::file_type type = it->symlink_status(ec).type();
+        const std::string name = relative.filename().string();
+        int err = 0;
+        if (type == fs::file_type::directory) {
+            KvFatVolume::Folder made = 0;
+            err = fat->MakeFolder(parent->second, name, made, Stamp(it->path()));
+            folders[relative] = made;
+        } else if (type == fs::file_type::regular) {
+            std::vector<std::uint8_t> bytes;
+            err = ReadPcFile(it->path(), bytes);
+            if (!err)
+                err = fat->WriteFile(parent->second, name, bytes, Stamp(it->path()));
+            if (!err)
+                ++copied;
+        }
+        if (err)
+            return Fail(err);
+    }
+    if (ec || copied != count)
+        return Fail(kCopyFailed);
+    return 0;
+}
+
+}  // namespace hvx::updater
