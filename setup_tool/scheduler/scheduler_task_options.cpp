@@ -8,10 +8,10 @@ namespace hvx::setup {
 namespace {
 
 const std::array<trigger_option, TRIGGER_ICON_COUNT> OPTIONS{{
-    {ICON_VOICE, "Voice-Trigger", 1},
-    {ICON_VIBRATION, "Vibration-Trigger", 3},
-    {ICON_MOTION, "Motion-Trigger", 2},
-    {ICON_PIR, "PIR-Trigger", 4},
+    {ICON_VOICE, 1},
+    {ICON_VIBRATION, 3},
+    {ICON_MOTION, 2},
+    {ICON_PIR, 4},
 }};
 
 }  // namespace

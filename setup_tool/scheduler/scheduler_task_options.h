@@ -10,9 +10,8 @@
 namespace hvx::setup {
 
 struct trigger_option {
-    trigger_icon trigger;
-    const char* label;  // catalog key
-    int byte;           // the slot byte it edits
+    trigger_icon trigger;  // also names its label
+    int byte;              // the slot byte it edits
 };
 
 // The options the recorder offers, in the order the dialog lists them.

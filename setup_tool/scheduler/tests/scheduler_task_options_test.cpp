@@ -33,10 +33,10 @@ TEST(SchedulerTaskOptions, OfferedTriggersGiveTheOptionsInListOrderAndThePanelSi
         EXPECT_EQ(task_group_size(n).height, r.height - 75);
     }
     const std::vector<trigger_option> all = shown_options({1, 1, 1, 1, 1, 0});
-    EXPECT_STREQ(all[0].label, "Voice-Trigger");
-    EXPECT_STREQ(all[1].label, "Vibration-Trigger");
-    EXPECT_STREQ(all[2].label, "Motion-Trigger");
-    EXPECT_STREQ(all[3].label, "PIR-Trigger");
+    EXPECT_EQ(all[0].trigger, ICON_VOICE);
+    EXPECT_EQ(all[1].trigger, ICON_VIBRATION);
+    EXPECT_EQ(all[2].trigger, ICON_MOTION);
+    EXPECT_EQ(all[3].trigger, ICON_PIR);
 }
 
 TEST(SchedulerTaskOptions, StartsTriggeringOnlyWhenAShownOptionIsSet) {

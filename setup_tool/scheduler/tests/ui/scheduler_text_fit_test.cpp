@@ -1,0 +1,183 @@
+// The schedule windows in every language with the product's catalogs: day
+// names inside their columns, time labels inside the time column, the
+// legend inside its panel without overlaps, task-dialog captions inside the
+// group box, button captions inside their buttons.
+
+#include "setup_tool/layout/layout_ImgButton.h"
+#include "setup_tool/scheduler/scheduler_config_dialog.h"
+#include "setup_tool/scheduler/scheduler_config_warning.h"
+#include "setup_tool/scheduler/scheduler_dialog.h"
+#include "setup_tool/scheduler/scheduler_table.h"
+#include "setup_tool/scheduler/tests/ui/scheduler_ui_support.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/intl.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace hvx::setup::testing {
+namespace {
+
+struct language {
+    const char* code;
+    const char* sunday;  // proves the catalog is in use
+};
+
+class SchedulerTextFit : public ::testing::TestWithParam<language> {
+protected:
+    void SetUp() override {
+        locale = std::make_unique<wxLocale>();
+        if (std::string(GetParam().code) != "en") {
+            const wxLanguageInfo* info = wxLocale::FindLanguageInfo(GetParam().code);
+            ASSERT_NE(info, nullptr);
+            {
+                wxLogNull quiet;  // the system locale may be missing; the catalog is what counts
+                locale->Init(info->Language, 0);
+            }
+            wxLocale::AddCatalogLookupPathPrefix(HVX_CATALOG_DIR);
+            ASSERT_TRUE(locale->AddCatalog(GetParam().code));
+        }
+    }
+    void TearDown() override { locale.reset(); }
+
+    std::unique_ptr<wxLocale> locale;
+};
+
+// The static texts directly on `panel`, left to right.
+std::vector<wxWindow*> children_by_x(wxWindow* panel) {
+    std::vector<wxWindow*> children(panel->GetChildren().begin(), panel->GetChildren().end());
+    std::sort(children.begin(), children.end(),
+              [](wxWindow* a, wxWindow* b) { return a->GetPosition().x < b->GetPosition().x; });
+    return children;
+}
+
+// Width of the longest line of a static text in its own font.
+int text_width(wxWindow* w) {
+    int widest = 0;
+    for (const wxString& line : wxSplit(w->GetLabel(), '\n', '\0')) {
+        int width = 0, height = 0;
+        const wxFont font = w->GetFont();
+        w->GetTextExtent(line, &width, &height, nullptr, nullptr, &font);
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+TEST_P(SchedulerTextFit, ScheduleDialogTextsFitTheirColumnsAndTheLegend) {
+    for (int kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        scheduler_model model(kind);
+        model.offered_triggers.pir = 1;
+        scheduler_dialog dialog(nullptr, _("Schedule Settings"), model);
+        wxWindow* table = dialog.table();
+        const int table_left = table->GetPosition().x;
+
+        // The panels in the dialog, top to bottom: bar strips, header, time column, legend.
+        wxWindow* header = nullptr;
+        wxWindow* column = nullptr;
+        wxWindow* legend = nullptr;
+        for (wxWindow* child : dialog.GetChildren()) {
+            if (child == table || dynamic_cast<wxStaticBitmap*>(child))
+                continue;
+            if (child->GetSize() == wxSize(780, 35))
+                header = child;
+            else if (child->GetSize() == wxSize(80, 480))
+                column = child;
+            else if (child->GetSize() == wxSize(780, 50))
+                legend = child;
+        }
+        ASSERT_TRUE(header && column && legend);
+
+        std::vector<wxWindow*> days = children_by_x(header);
+        ASSERT_EQ(days.size(), 7u);
+        EXPECT_EQ(days[0]->GetLabel(), wxString::FromUTF8(GetParam().sunday));
+        for (int d = 0; d < 7; ++d) {
+            SCOPED_TRACE(days[std::size_t(d)]->GetLabel());
+            const wxRect r = days[std::size_t(d)]->GetRect();
+            EXPECT_GE(text_width(days[std::size_t(d)]), 1);
+            EXPECT_LE(text_width(days[std::size_t(d)]), r.width);
+            EXPECT_GE(r.x, table_left + 100 * d);
+            EXPECT_LE(r.GetRight(), table_left + 100 * d + 99);
+        }
+        for (wxWindow* label : column->GetChildren()) {
+            const wxRect r = label->GetRect();
+            EXPECT_GE(r.x, 0) << label->GetLabel();
+            EXPECT_LE(r.GetRight(), 72) << label->GetLabel();
+            EXPECT_LE(text_width(label), r.width);
+        }
+
+        std::vector<wxWindow*> items = children_by_x(legend);
+        EXPECT_EQ(items.size(), std::size_t(3 + 2 * (kind == 3 ? 4 : 3)));
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const wxRect r = items[k]->GetRect();
+            SCOPED_TRACE(items[k]->GetLabel());
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.GetBottom(), 49);
+            EXPECT_LE(r.GetRight(), 779);
+            if (dynamic_cast<wxStaticText*>(items[k])) {
+                EXPECT_LE(text_width(items[k]), r.width);
+            }
+            if (k > 0) {
+                EXPECT_LT(items[k - 1]->GetRect().GetRight(), r.x);
+            }
+        }
+
+        // The bar's buttons lie inside their strip, the bar keeps 780 pixels.
+        wxWindow* strip = dialog.cancel_button()->GetParent();
+        EXPECT_LE(dialog.cancel_button()->GetRect().GetRight(), strip->GetSize().x - 1) << dialog.cancel_button()->caption();
+        EXPECT_EQ(strip->GetRect().GetRight(), 779);
+        EXPECT_LT(dialog.confirm_button()->GetRect().GetRight(), dialog.cancel_button()->GetPosition().x);
+    }
+}
+
+TEST_P(SchedulerTextFit, TaskDialogAndWarningCaptionsFit) {
+    wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    {
+        scheduler_config_dialog dialog(owner, _("Create"), _("Cancel"), _("Create Task"), {1, 0, 0, 0, 0, 0},
+                                       {1, 1, 1, 1, 1, 0});
+        wxStaticBox* box = nullptr;
+        for (wxWindow* child : dialog.panel()->GetChildren())
+            if (auto* b = dynamic_cast<wxStaticBox*>(child))
+                box = b;
+        ASSERT_NE(box, nullptr);
+        const wxRect inside = box->GetRect();
+        for (wxWindow* w : std::vector<wxWindow*>{dialog.always_button(), dialog.triggering_button()}) {
+            SCOPED_TRACE(w->GetLabel());
+            EXPECT_LE(w->GetRect().GetRight(), inside.GetRight());
+            // The caption in the control's own font, after the round indicator.
+            EXPECT_LE(text_width(w) + 16, w->GetSize().x);
+        }
+        ASSERT_EQ(dialog.labels().size(), 4u);
+        for (wxStaticText* label : dialog.labels()) {
+            SCOPED_TRACE(label->GetLabel());
+            EXPECT_LE(label->GetRect().GetRight(), inside.GetRight());
+            EXPECT_LE(text_width(label), label->GetSize().x);
+        }
+        for (int id : {wxID_OK, wxID_CANCEL}) {
+            wxWindow* button = dialog.FindWindow(id);
+            EXPECT_LE(text_width(button) + 8, button->GetSize().x) << button->GetLabel();
+        }
+    }
+    {
+        scheduler_config_warning warning(owner);
+        for (wxWindow* panel : warning.GetChildren())
+            for (wxWindow* w : panel->GetChildren())
+                EXPECT_LE(w->GetRect().GetRight(), panel->GetSize().x) << w->GetLabel();
+    }
+    owner->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, SchedulerTextFit,
+                         ::testing::Values(language{"en", "Sunday"}, language{"de_DE", "Sonntag"},
+                                           language{"fr_FR", "Dimanche"}, language{"zh_CN", "星期日"},
+                                           language{"zh_TW", "星期日"}),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+}  // namespace
+}  // namespace hvx::setup::testing
