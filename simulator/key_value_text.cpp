@@ -18,7 +18,10 @@ std::optional<KeyValueError> parse_key_value_lines(const std::string& text, std:
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r')
+        // Every carriage return before the line feed is line end (CR LF, or
+        // CR CR LF after a second conversion). Were one left to the value, each
+        // rewrite would lose another one.
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string t = trim(line);
         if (t.empty() || t[0] == '#')

@@ -1,8 +1,9 @@
 #pragma once
 // The "key=value" line format shared by the simulator's description and state
 // files: '#' comments and blank lines are skipped, keys are trimmed, values
-// keep their blanks (INQUIRY and model texts are blank-sensitive); a CR line
-// end is dropped.
+// keep their blanks (INQUIRY and model texts are blank-sensitive); carriage
+// returns at a line's end belong to the line end and are dropped, so a value
+// never ends in one and a file read and written again stays the same.
 
 #include <optional>
 #include <string>
