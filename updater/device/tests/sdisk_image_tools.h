@@ -54,6 +54,16 @@ inline std::string FindTool(const std::string& name) {
     return {};
 }
 
+// Runs the system tool `tool` (dosfstools, mtools, coreutils) with `args`,
+// expecting it to succeed; its output.
+inline std::string RunChecked(const std::string& tool, const std::string& args) {
+    const std::string path = FindTool(tool);
+    EXPECT_FALSE(path.empty()) << tool << " is needed (dosfstools, mtools)";
+    ToolResult r = RunTool("MTOOLSRC=/dev/null " + ShellQuote(path) + " " + args);
+    EXPECT_EQ(r.exitCode, 0) << tool << " " << args << "\n" << r.output;
+    return r.output;
+}
+
 // fsck.fat in read-only mode, verbose, over a volume image.
 inline ToolResult FsckFat(const std::string& volumeImage) {
     std::string tool = FindTool("fsck.fat");

@@ -88,14 +88,6 @@ private:
     fs::path mounts_;
 };
 
-std::string RunChecked(const std::string& tool, const std::string& args) {
-    const std::string path = FindTool(tool);
-    EXPECT_FALSE(path.empty()) << tool << " is needed (dosfstools, mtools)";
-    ToolResult r = RunTool("MTOOLSRC=/dev/null " + ShellQuote(path) + " " + args);
-    EXPECT_EQ(r.exitCode, 0) << tool << " " << args << "\n" << r.output;
-    return r.output;
-}
-
 class LinuxHds : public MscRig, public ::testing::Test {
 protected:
     void SetUp() override {

@@ -16,14 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kDataBytes = 16ull << 20;
 
-std::string Checked(const std::string& tool, const std::string& args) {
-    const std::string path = FindTool(tool);
-    EXPECT_FALSE(path.empty()) << tool << " is needed (dosfstools, mtools)";
-    ToolResult r = RunTool("MTOOLSRC=/dev/null " + ShellQuote(path) + " " + args);
-    EXPECT_EQ(r.exitCode, 0) << tool << " " << args << "\n" << r.output;
-    return r.output;
-}
-
 TEST(MscSecondDrive, FolderIsCopiedThroughTheVolume) {
     MscRig rig;
     const std::vector<sim::PlayerDrive> drives = {{0, 0x0A, kDataBytes, 0, {}, {}}, {2, 0x0B, 1 << 20, 0, {}, {}},
@@ -38,10 +30,10 @@ TEST(MscSecondDrive, FolderIsCopiedThroughTheVolume) {
     options.player = PlayerWith(64ull << 20, drives);
     ASSERT_EQ(rig.bus.create("second", options), "");
     const fs::path volume = rig.dir.path() / "volume.img";
-    Checked("mkfs.fat", "-C -F 16 -n SECOND " + ShellQuote(volume.string()) + " " + std::to_string(kDataBytes / 1024));
+    RunChecked("mkfs.fat", "-C -F 16 -n SECOND " + ShellQuote(volume.string()) + " " + std::to_string(kDataBytes / 1024));
     const fs::path media = rig.bus.media_image("second");
     const std::uint64_t offset = rig.bus.player_state("second")->drives[0].offset;
-    Checked("dd", "if=" + ShellQuote(volume.string()) + " of=" + ShellQuote(media.string()) + " bs=512 seek=" +
+    RunChecked("dd", "if=" + ShellQuote(volume.string()) + " of=" + ShellQuote(media.string()) + " bs=512 seek=" +
                       std::to_string(offset / 512) + " conv=notrunc status=none");
 
     WriteBytes("firmware.sb", FirmwareBytes(1000));
@@ -61,13 +53,13 @@ TEST(MscSecondDrive, FolderIsCopiedThroughTheVolume) {
 
     // The player at D: is left alone; the one at E: holds the tree.
     const fs::path copy = rig.dir.path() / "copy.img";
-    Checked("dd", "if=" + ShellQuote(media.string()) + " of=" + ShellQuote(copy.string()) + " bs=512 skip=" +
+    RunChecked("dd", "if=" + ShellQuote(media.string()) + " of=" + ShellQuote(copy.string()) + " bs=512 skip=" +
                       std::to_string(offset / 512) + " count=" + std::to_string(kDataBytes / 512) + " status=none");
     for (const auto& [path, bytes] : std::vector<std::pair<std::string, Bytes>>{
              {"::/Release notes.txt", notes},
              {"::/Music/Track 01.mp3", track},
              {"::/Music/Deep Folder/X.BIN", deep}}) {
-        const std::string got = Checked("mtype", "-i " + ShellQuote(copy.string()) + " " + ShellQuote(path));
+        const std::string got = RunChecked("mtype", "-i " + ShellQuote(copy.string()) + " " + ShellQuote(path));
         EXPECT_TRUE(got == std::string(bytes.begin(), bytes.end())) << path;
     }
     ToolResult fsck = FsckFat(copy.string());
