@@ -135,7 +135,7 @@ std::string KvFatShortName(const std::string& name, const std::vector<std::strin
     return {};
 }
 
-int KvFatVolume::Open(std::uint32_t sectorSize) {
+int KvFatVolume::Open(std::uint32_t sectorSize, std::uint64_t deviceSectors) {
     if (sectorSize < 512 || (sectorSize & (sectorSize - 1)) != 0)
         return kNotFat;
     std::vector<std::uint8_t> boot(sectorSize);
@@ -158,7 +158,7 @@ int KvFatVolume::Open(std::uint32_t sectorSize) {
     rootStart_ = reserved + fatCount_ * fatSectors_;
     rootSectors_ = (rootEntries * 32 + sectorSize - 1) / sectorSize;
     dataStart_ = rootStart_ + rootSectors_;
-    if (total <= dataStart_)
+    if (total <= dataStart_ || total > deviceSectors)
         return kNotFat;
     clusters_ = (total - dataStart_) / sectorsPerCluster_;
     if (clusters_ < 4085)

@@ -35,8 +35,10 @@ public:
 
     KvFatVolume(SectorIo read, SectorIo write) : read_(std::move(read)), write_(std::move(write)) {}
 
-    // Reads the boot sector and the first FAT; `sectorSize` is the volume's.
-    int Open(std::uint32_t sectorSize);
+    // Reads the boot sector and the first FAT; `sectorSize` is the volume's,
+    // `deviceSectors` what the device holds: a boot sector claiming more is
+    // damaged, and never sizes the FAT kept in memory.
+    int Open(std::uint32_t sectorSize, std::uint64_t deviceSectors);
 
     // The files and folders of `folder` ("." and ".." and the label left out).
     int List(Folder folder, std::vector<Entry>& out);

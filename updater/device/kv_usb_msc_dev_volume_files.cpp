@@ -77,7 +77,7 @@ int CKvUsbMscDev::OpenVolumeFiles(int v, std::unique_ptr<KvFatVolume>& out) {
         };
     };
     auto fat = std::make_unique<KvFatVolume>(io(false), io(true));
-    if (int err = fat->Open(sectorSize)) {
+    if (int err = fat->Open(sectorSize, std::uint64_t{lastBlock} + 1)) {
         Log(" - The volume holds no FAT file system that can be read.");
         return err;
     }

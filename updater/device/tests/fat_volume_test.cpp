@@ -85,7 +85,7 @@ TEST_P(FatVolumeFiles, WrittenFilesReadBackAndPassTheCheckers) {
     const std::string image = MakeImage(c);
     ASSERT_FALSE(image.empty()) << "mkfs.fat is needed (dosfstools)";
     KvFatVolume fat = VolumeOn(image, c.sectorSize);
-    ASSERT_EQ(fat.Open(c.sectorSize), 0);
+    ASSERT_EQ(fat.Open(c.sectorSize, c.sectors), 0);
 
     struct File {
         KvFatVolume::Folder* folder;
@@ -162,20 +162,25 @@ TEST(FatVolume, RefusesWhatIsNotFat16Or32) {
         ::close(fd);
     }
     KvFatVolume blank = VolumeOn(image, 512);
-    EXPECT_EQ(blank.Open(512), -39);
+    EXPECT_EQ(blank.Open(512, 8192), -39);
     // A FAT12 volume (mkfs.fat picks FAT12 for 1 MiB).
     const std::string small = scratch.File("fat12.img");
     const std::string mkfs = FindTool("mkfs.fat");
     ASSERT_FALSE(mkfs.empty());
     ASSERT_EQ(RunTool(ShellQuote(mkfs) + " -C " + ShellQuote(small) + " 1024").exitCode, 0);
     KvFatVolume fat12 = VolumeOn(small, 512);
-    EXPECT_EQ(fat12.Open(512), -39);
+    EXPECT_EQ(fat12.Open(512, 2048), -39);
     // The sector size the boot sector states must be the volume's.
     CKvSDisk disk(8000, 512, "HVXCAM", 6, 0);
     const std::string fat16 = scratch.File("fat16.img");
     WriteVolumeImage(disk, fat16);
     KvFatVolume wrongSize = VolumeOn(fat16, 2048);
-    EXPECT_EQ(wrongSize.Open(2048), -39);
+    EXPECT_EQ(wrongSize.Open(2048, 2000), -39);
+    // A boot sector that claims more sectors than the device holds.
+    KvFatVolume fits = VolumeOn(fat16, 512);
+    EXPECT_EQ(fits.Open(512, 8000), 0);
+    KvFatVolume larger = VolumeOn(fat16, 512);
+    EXPECT_EQ(larger.Open(512, 7000), -39);
 }
 
 TEST(FatVolume, ShortNamesAndTheirLongNameNeed) {
