@@ -23,6 +23,7 @@ constexpr int kPageColumnWidth = 540;
 constexpr int kBorder = 15;
 constexpr int kTopRowHeight = 38;
 constexpr int kStatusWidth = 250;
+constexpr int kMinStretch = 15;  // the top row's stretching piece, at least
 constexpr int kPageAreaWidth = 510;
 constexpr int kTabSize = 120;
 constexpr int kTabCaptionCentreX = 57;
@@ -127,6 +128,9 @@ main_frame_chrome build_main_frame_chrome(wxFrame* frame, const wxString& langua
                                           load_resource_bitmap("IDR_SYNC_OVER"), load_resource_bitmap("IDR_SYNC_DOWN"),
                                           wxString(), *wxBLUE, metrics.text_x, metrics.sync_text_y,
                                           callbacks.sync_clicked, callbacks.sync_painted, metrics.point_size);
+    // What the row leaves the button: a long caption gets a smaller font
+    // rather than push the right border piece off the window.
+    c.sync_button->set_max_width(kPageColumnWidth - 3 * kBorder - kStatusWidth - kMinStretch);
     c.top_row->Add(c.sync_button, 0);
     c.top_row->Add(border_piece(frame, "IDR_PAGE_BORDER_RIGHT", kBorder, kTopRowHeight), 0);
     page_column->Add(c.top_row, 0);

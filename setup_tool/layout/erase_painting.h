@@ -26,4 +26,12 @@ bool released_inside(const wxWindow& window, const wxMouseEvent& event);
 // The system's default GUI font.
 wxFont default_gui_font();
 
+// A line of text a widget draws, made to fit a width: in `font`, or a smaller
+// font down to 7 points, or at last cut short with an ellipsis.
+struct fitted_line {
+    wxString text;
+    wxFont font;
+};
+fitted_line fit_line(const wxWindow& window, const wxString& text, const wxFont& font, int max_width);
+
 }  // namespace hvx::setup

@@ -3,10 +3,14 @@
 // line, the maker's link (a click opens it in the default browser) and, while
 // a recorder is connected, its model and firmware lines.
 
+#include "setup_tool/layout/placed_text.h"
+
 #include <array>
 #include <functional>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/panel.h>
 
 namespace hvx::setup {
@@ -16,6 +20,8 @@ public:
     enum label_index { LABEL_VERSION = 0, LABEL_MODEL = 1, LABEL_FIRMWARE = 2 };
     // Firmware line sits this far below the model line.
     static constexpr int INFO_LINE_SPACING = 15;
+    // Room kept at the end of each column of text.
+    static constexpr int COLUMN_GAP = 6;
 
     // Opens an address; the default is the toolkit's default-browser launcher.
     using link_opener = std::function<void(const wxString&)>;
@@ -35,7 +41,17 @@ public:
     // Replaces how the link is opened (tests, or a program without a browser).
     void set_link_opener(link_opener opener);
 
+    // The lines the banner draws, where it draws them.
+    std::vector<placed_text> text_boxes() const;
+
 private:
+    struct banner_line {
+        wxString text;
+        wxPoint origin;
+        wxFont font;
+    };
+    std::vector<banner_line> lines() const;
+
     void on_erase_background(wxEraseEvent& event);
     void on_left_up(wxMouseEvent& event);
 

@@ -48,12 +48,29 @@ void layout_Status::on_erase_background(wxEraseEvent& event) {
         // A state outside the table has no lamp; the text still shows.
         if (is_state(state_))
             draw_bitmap_at_origin(dc, bitmaps_[static_cast<std::size_t>(state_)]);
-        wxFont font = default_gui_font();
-        font.SetPointSize(point_size_);
-        dc.SetFont(font);
+        const fitted_line shown = shown_line();
+        dc.SetFont(shown.font);
         dc.SetTextForeground(text_colour_);
-        dc.DrawText(shown_text_, text_x_, text_y_);
+        dc.DrawText(shown.text, text_x_, text_y_);
     });
+}
+
+wxFont layout_Status::text_font() const {
+    wxFont font = default_gui_font();
+    font.SetPointSize(point_size_);
+    return font;
+}
+
+// A long translation gets a smaller font rather than run past the strip.
+fitted_line layout_Status::shown_line() const {
+    return fit_line(*this, shown_text_, text_font(), GetSize().x - text_x_ - TEXT_MARGIN);
+}
+
+std::vector<placed_text> layout_Status::text_boxes() const {
+    const fitted_line shown = shown_line();
+    wxSize extent;
+    GetTextExtent(shown.text, &extent.x, &extent.y, nullptr, nullptr, &shown.font);
+    return {{shown.text, wxRect(wxPoint(text_x_, text_y_), extent)}};
 }
 
 }  // namespace hvx::setup

@@ -2,9 +2,12 @@
 // The connection and save status strip: a lamp bitmap per status state and
 // one line of text. Pages choose what it shows (layout_Page::set_status).
 
+#include "setup_tool/layout/erase_painting.h"
+#include "setup_tool/layout/placed_text.h"
 #include "setup_tool/layout/status_state.h"
 
 #include <array>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/panel.h>
@@ -26,8 +29,13 @@ public:
     const wxString& shown_text() const { return shown_text_; }
     // The strip's own text of a state; empty outside 0 to 4.
     wxString text_of_state(int state) const;
+    // The shown text where the strip draws it.
+    std::vector<placed_text> text_boxes() const;
 
 private:
+    static constexpr int TEXT_MARGIN = 4;
+    wxFont text_font() const;
+    fitted_line shown_line() const;
     void on_erase_background(wxEraseEvent& event);
 
     int state_ = STATUS_DISCONNECTED;

@@ -42,12 +42,30 @@ wxFont layout_SyncButton::caption_font() const {
     return font;
 }
 
+void layout_SyncButton::set_max_width(int width) {
+    max_width_ = width;
+    Refresh(true);
+}
+
+fitted_line layout_SyncButton::shown_caption() const {
+    if (max_width_ <= 0)
+        return {caption_, caption_font()};
+    return fit_line(*this, caption_, caption_font(), max_width_ - text_x_ - CAPTION_MARGIN);
+}
+
 int layout_SyncButton::width_for_caption() const {
+    const fitted_line shown = shown_caption();
     wxCoord width = 0;
     wxCoord height = 0;
-    wxFont font = caption_font();
-    GetTextExtent(caption_, &width, &height, nullptr, nullptr, &font);
+    GetTextExtent(shown.text, &width, &height, nullptr, nullptr, &shown.font);
     return text_x_ + width + CAPTION_MARGIN;
+}
+
+std::vector<placed_text> layout_SyncButton::text_boxes() const {
+    const fitted_line shown = shown_caption();
+    wxSize extent;
+    GetTextExtent(shown.text, &extent.x, &extent.y, nullptr, nullptr, &shown.font);
+    return {{shown.text, wxRect(wxPoint(text_x_, text_y_), extent)}};
 }
 
 void layout_SyncButton::set_state(int state) {
@@ -67,13 +85,14 @@ void layout_SyncButton::on_left_up(wxMouseEvent& event) {
 
 void layout_SyncButton::on_erase_background(wxEraseEvent& event) {
     paint_on_erase(*this, event, [this](wxDC& dc) {
-        dc.SetFont(caption_font());
+        const fitted_line shown = shown_caption();
+        dc.SetFont(shown.font);
         dc.SetTextForeground(text_colour_);
-        wxSize size(text_x_ + dc.GetTextExtent(caption_).GetWidth() + CAPTION_MARGIN, HEIGHT);
+        wxSize size(text_x_ + dc.GetTextExtent(shown.text).GetWidth() + CAPTION_MARGIN, HEIGHT);
         SetMinSize(size);
         SetMaxSize(size);
         draw_bitmap_at_origin(dc, images_.for_state(state_));
-        dc.DrawText(caption_, text_x_, text_y_);
+        dc.DrawText(shown.text, text_x_, text_y_);
     });
     if (after_paint_)
         after_paint_();

@@ -4,9 +4,12 @@
 // the owner through a callback; after each paint a second callback lets the
 // owner lay its row out again, since the width may have changed.
 
+#include "setup_tool/layout/erase_painting.h"
+#include "setup_tool/layout/placed_text.h"
 #include "setup_tool/layout/state_bitmaps.h"
 
 #include <functional>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/panel.h>
@@ -26,11 +29,15 @@ public:
 
     // Takes the caption and repaints; the width follows on that paint.
     void set_caption(const wxString& caption);
+    // The widest the button may get; a longer caption gets a smaller font.
+    void set_max_width(int width);
     const wxString& caption() const { return caption_; }
     int visual_state() const { return state_; }
 
     // The width the button takes for its caption, as the next paint sets it.
     int width_for_caption() const;
+    // The caption where the button draws it.
+    std::vector<placed_text> text_boxes() const;
 
 private:
     void on_erase_background(wxEraseEvent& event);
@@ -40,6 +47,8 @@ private:
     void on_left_up(wxMouseEvent& event);
     void set_state(int state);
     wxFont caption_font() const;
+    // The caption and its font as drawn, within the widest the button may get.
+    fitted_line shown_caption() const;
 
     int state_ = BUTTON_OUT;
     state_bitmaps images_;
@@ -50,6 +59,7 @@ private:
     std::function<void()> on_click_;
     std::function<void()> after_paint_;
     int point_size_;
+    int max_width_ = 0;  // none
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -63,13 +63,26 @@ void layout_Tab::on_left_up(wxMouseEvent& event) {
 void layout_Tab::on_erase_background(wxEraseEvent& event) {
     paint_on_erase(*this, event, [this](wxDC& dc) {
         draw_bitmap_at_origin(dc, images_.for_state(state_));
-        wxFont font = default_gui_font();
-        font.SetUnderlined(state_ == BUTTON_OVER);
-        dc.SetFont(font);
+        fitted_line shown = shown_caption();
+        shown.font.SetUnderlined(state_ == BUTTON_OVER);
+        dc.SetFont(shown.font);
         dc.SetTextForeground(text_colour_);
-        wxSize extent = dc.GetTextExtent(caption_);
-        dc.DrawText(caption_, text_centre_x_ - extent.GetWidth() / 2, text_top_y_);
+        wxSize extent = dc.GetTextExtent(shown.text);
+        dc.DrawText(shown.text, text_centre_x_ - extent.GetWidth() / 2, text_top_y_);
     });
+}
+
+// Centred on the caption's x, as wide as the tab allows on both sides.
+fitted_line layout_Tab::shown_caption() const {
+    const int half = std::min(text_centre_x_, GetSize().x - text_centre_x_) - CAPTION_MARGIN;
+    return fit_line(*this, caption_, default_gui_font(), 2 * std::max(half, 1));
+}
+
+std::vector<placed_text> layout_Tab::text_boxes() const {
+    const fitted_line shown = shown_caption();
+    wxSize extent;
+    GetTextExtent(shown.text, &extent.x, &extent.y, nullptr, nullptr, &shown.font);
+    return {{shown.text, wxRect(wxPoint(text_centre_x_ - extent.x / 2, text_top_y_), extent)}};
 }
 
 }  // namespace hvx::setup

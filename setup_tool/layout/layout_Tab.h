@@ -4,9 +4,12 @@
 // tab's index to the owner and latches the tab as selected; a selected tab
 // ignores the mouse until the owner clears it.
 
+#include "setup_tool/layout/erase_painting.h"
+#include "setup_tool/layout/placed_text.h"
 #include "setup_tool/layout/state_bitmaps.h"
 
 #include <functional>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/panel.h>
@@ -31,8 +34,12 @@ public:
     void set_tab_index(int index) { tab_index_ = index; }
     int tab_index() const { return tab_index_; }
     const wxString& caption() const { return caption_; }
+    // The caption where the tab draws it.
+    std::vector<placed_text> text_boxes() const;
 
 private:
+    static constexpr int CAPTION_MARGIN = 2;
+    fitted_line shown_caption() const;
     void on_erase_background(wxEraseEvent& event);
     void on_enter(wxMouseEvent& event);
     void on_leave(wxMouseEvent& event);

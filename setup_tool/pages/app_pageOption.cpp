@@ -23,7 +23,7 @@ const wxSize kChoiceSize(160, 24);
 
 // Titles end before the choice column.
 wxStaticText* add_title(wxWindow* parent, const wxString& text, int x, int y) {
-    wxStaticText* title = fitted_static_text(parent, text, bold_caption_font(), kChoiceX - x - TITLE_GAP);
+    wxStaticText* title = fitted_static_text(parent, text, bold_caption_font(), kChoiceX - x - TITLE_GAP, 2);
     title->Move(x, y);
     return title;
 }

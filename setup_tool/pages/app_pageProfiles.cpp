@@ -18,6 +18,9 @@ namespace {
 
 constexpr int PROFILE_RADIO_X = 40;
 constexpr int PROFILE_DESCRIPTION_X = 190;
+// Lines a title and a description may take in the 128-pixel row before they shrink.
+constexpr int PROFILE_TITLE_LINES = 3;
+constexpr int PROFILE_DESCRIPTION_LINES = 6;
 
 }  // namespace
 
@@ -37,12 +40,14 @@ int profile_entry::lay_out(wxWindow* panel, int top, int row_width, int separato
     radio_->Move(PROFILE_RADIO_X, centred_top(top, PROFILE_ROW_HEIGHT, radio.y));
 
     const int title_x = PROFILE_RADIO_X + radio.x;
-    title_text_ = fitted_static_text(panel, title_, title_font_, PROFILE_DESCRIPTION_X - title_x - TITLE_GAP);
+    title_text_ = fitted_static_text(panel, title_, title_font_, PROFILE_DESCRIPTION_X - title_x - TITLE_GAP,
+                                     PROFILE_TITLE_LINES);
     title_text_->Move(title_x, centred_top(top, PROFILE_ROW_HEIGHT, title_text_->GetSize().y));
 
     int extra_width = extra_ != nullptr ? extra_->GetSize().x : 0;
     description_text_ =
-        fitted_static_text(panel, description_, description_font_, row_width - PROFILE_DESCRIPTION_X - extra_width);
+        fitted_static_text(panel, description_, description_font_, row_width - PROFILE_DESCRIPTION_X - extra_width,
+                           PROFILE_DESCRIPTION_LINES);
     wxSize description = description_text_->GetSize();
     description_text_->Move(PROFILE_DESCRIPTION_X, centred_top(top, PROFILE_ROW_HEIGHT, description.y));
 

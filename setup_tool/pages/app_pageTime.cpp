@@ -43,18 +43,14 @@ wxRadioButton* add_choice(wxWindow* parent, const wxString& caption, int y, long
     return choice;
 }
 
-wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y, const wxFont* font = nullptr) {
-    auto* label = new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
-    if (font) {
-        // GTK keeps the size measured for the old font; measure again.
-        label->SetFont(*font);
-        label->InvalidateBestSize();
-        label->SetSize(label->GetBestSize());
-    }
-    return label;
+wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y) {
+    return new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
 }
 
-void add_line(wxWindow* parent, int y) { create_row_separator(parent, 22, y, 465); }
+constexpr int kLineX = 22;
+constexpr int kLineWidth = 465;
+
+void add_line(wxWindow* parent, int y) { create_row_separator(parent, kLineX, y, kLineWidth); }
 
 wxString pc_date_text(const wxDateTime& now) { return now.Format("%d %b, %Y"); }
 wxString pc_time_text(const wxDateTime& now) { return now.Format("%H:%M:%S"); }
@@ -99,7 +95,10 @@ void app_pageTime::build_controls() {
     time_picker_->Disable();
 
     add_line(p, kSecondLineY);
-    add_text(p, _("DVR Date Time SnapShot"), kLeftX, kSecondLineY + kBlockOffsetY, &bold);
+    // Measured in its own font and wrapped over two lines before it shrinks.
+    wxStaticText* snapshot_title =
+        fitted_static_text(p, _("DVR Date Time SnapShot"), bold, kLineX + kLineWidth - kLeftX, 2);
+    snapshot_title->Move(kLeftX, kSecondLineY + kBlockOffsetY);
     snapshot_date_ = add_text(p, "-- ---, ----", kLeftX, kSecondLineY + kSnapshotValueOffsetY);
     snapshot_time_ = add_text(p, "--:--:--", kRightX, kSecondLineY + kSnapshotValueOffsetY);
 

@@ -10,6 +10,12 @@
 #include <wx/stattext.h>
 
 namespace hvx::setup {
+namespace {
+
+// A long translated title wraps inside its 48-pixel line before it shrinks.
+constexpr int TITLE_LINES = 2;
+
+}  // namespace
 
 wxStaticBitmap* create_row_separator(wxWindow* panel, int x, int y, int width) {
     wxBitmap line = load_resource_bitmap("IDR_LINE");
@@ -37,7 +43,7 @@ int option_group::lay_out(wxWindow* panel, int wrap_limit, int top, int title_x,
         widths.push_back(options_[i]->width());
     }
     // The title must end before the options column starts.
-    title_text_ = fitted_static_text(panel, title_, title_font_, options_x - title_x - TITLE_GAP);
+    title_text_ = fitted_static_text(panel, title_, title_font_, options_x - title_x - TITLE_GAP, TITLE_LINES);
 
     row_geometry row = place_row(widths, top, options_x, gap, wrap_limit, title_text_->GetSize().y);
     for (std::size_t i = 0; i < options_.size(); ++i)
