@@ -20,6 +20,16 @@ const std::array<message_box_text, kMessageBoxCount> kTexts{{
      wxOK | wxICON_EXCLAMATION},
     {wxTRANSLATE("Warning!!"), wxTRANSLATE("Please choose one profile before sync settings."),
      wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Warning!!"),
+     wxTRANSLATE("The DVR cannot be written: this user may only read it.\n"
+                 "Nothing was saved. Ask the administrator for write access\n"
+                 "to the DVR's device (on Linux: membership of the group\n"
+                 "that owns it, usually \"disk\"), log in again, re-connect\n"
+                 "the DVR and sync again."),
+     wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Warning!!"),
+     wxTRANSLATE("The DVR did not take the change; it was not saved.\nPlease safely eject the DVR, re-connect it\nand sync again."),
+     wxOK | wxICON_EXCLAMATION},
 }};
 
 }  // namespace

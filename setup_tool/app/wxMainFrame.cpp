@@ -172,7 +172,7 @@ void wxMainFrame::update_settings_tab() { chrome_.tabs[TAB_SETTINGS]->set_tab_in
 
 // ---- reactions ------------------------------------------------------------
 
-void wxMainFrame::react(std::uint32_t type, const payload&) {
+void wxMainFrame::react(std::uint32_t type, const payload& data) {
     switch (type) {
     case MSG_RECORDER_GONE:
         on_recorder_gone();
@@ -183,6 +183,19 @@ void wxMainFrame::react(std::uint32_t type, const payload&) {
     case MSG_DEVICE_STATE:
         on_device_state();
         break;
+    case MSG_WRITE_FAILED: {
+        // What the user sent did not (all) reach the recorder: never "saved".
+        int model_type;
+        {
+            std::lock_guard guard(model_.lock);
+            model_type = model_.model_type;
+        }
+        for (page_id p : pages_done_after_device_state(current_page_, STATUS_NOT_SYNCED, model_type))
+            pages_.pages[p]->set_status(STATUS_NOT_SYNCED);
+        if (auto report = write_failure_of(data))
+            show_message_box(report->why == WRITE_REFUSED ? BOX_WRITE_REFUSED : BOX_WRITE_NOT_TAKEN);
+        break;
+    }
     default:
         break;
     }

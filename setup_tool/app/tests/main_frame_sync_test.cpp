@@ -7,6 +7,8 @@
 
 #include <wx/combobox.h>
 
+#include <fstream>
+
 namespace hvx::setup::testing {
 namespace {
 
@@ -34,6 +36,40 @@ TEST_F(MainFrameTest, ChangedSettingIsNotSyncedUntilTheRecordersNewStateReturns)
     EXPECT_NE(bus.recorder_state("cam")->settings, before.settings);
     EXPECT_TRUE(option->GetValue());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A recorder this user may only read: the settings and the clock the user
+// sends never reach it, so the pages must not say they were saved.
+TEST_F(MainFrameTest, WriteToARecorderThatMayOnlyBeReadIsNeverShownAsSaved) {
+    plug_recorder("cam", "R42");
+    std::ofstream(bus.plugged_file("cam"), std::ios::app) << "access=read-only\n";
+    create_frame(SETTINGS_MODE_CUSTOM);
+    ASSERT_TRUE(wait_for_connected());
+    click_tab(TAB_SETTINGS);
+    ASSERT_EQ(frame->current_page(), PAGE_SETTINGS_R42);
+    const sim::RecorderState before = *bus.recorder_state("cam");
+
+    wxRadioButton* option = unselected_option();
+    ASSERT_NE(option, nullptr);
+    choose(option);
+    click_sync();
+    ASSERT_TRUE(run_event_loop_until([&] { return !boxes.empty(); }));
+    run_event_loop_for(500ms);  // room for a late re-read to turn it "saved"
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].index, BOX_WRITE_REFUSED);
+    EXPECT_EQ(status_text(), "Settings Not Sync");
+    EXPECT_EQ(frame->page(PAGE_SETTINGS_R42).status_state(), STATUS_NOT_SYNCED);
+    EXPECT_NE(frame->page(PAGE_PROFILES_R42).status_state(), STATUS_DONE);
+    EXPECT_TRUE(option->GetValue()) << "the user's choice stays for another try";
+    EXPECT_EQ(bus.recorder_state("cam")->settings, before.settings);
+
+    click_tab(TAB_DATE_TIME);
+    click_sync();
+    ASSERT_TRUE(run_event_loop_until([&] { return boxes.size() == 2; }));
+    run_event_loop_for(500ms);
+    EXPECT_EQ(boxes[1].index, BOX_WRITE_REFUSED);
+    EXPECT_NE(frame->page(PAGE_TIME).status_state(), STATUS_DONE);
+    EXPECT_EQ(bus.recorder_state("cam")->clock, before.clock);
 }
 
 TEST_F(MainFrameTest, SavingExpressModeLeadsTheSettingsTabToTheProfilesPageAtOnce) {

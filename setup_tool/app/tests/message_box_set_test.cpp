@@ -1,4 +1,4 @@
-// The five prepared message boxes: built once with their texts and styles,
+// The seven prepared message boxes: built once with their texts and styles,
 // shown through the presenter.
 
 #include "setup_tool/app/message_box_set.h"
@@ -22,6 +22,13 @@ TEST(MessageBoxSet, BoxesCarryTheirTitlesTextsAndStyles) {
         {"Warning!!", "The custom date cannot be set before year 2010\nand beyond year 2026.", 260},
         {"Warning!!", "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.", 260},
         {"Warning!!", "Please choose one profile before sync settings.", 260},
+        {"Warning!!",
+         "The DVR cannot be written: this user may only read it.\nNothing was saved. Ask the administrator for "
+         "write access\nto the DVR's device (on Linux: membership of the group\nthat owns it, usually \"disk\"), "
+         "log in again, re-connect\nthe DVR and sync again.",
+         260},
+        {"Warning!!", "The DVR did not take the change; it was not saved.\nPlease safely eject the DVR, re-connect it\nand sync again.",
+         260},
     };
     auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
     {
