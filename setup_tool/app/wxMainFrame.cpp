@@ -368,17 +368,34 @@ void wxMainFrame::on_schedule_link(wxHyperlinkEvent&) {
     }
     if (!schedule_factory_)
         return;
-    schedule_dialog_ = schedule_factory_(this, _("Schedule Settings"), locale_.get(), model_.schedule.get());
+    // The link's worker may replace or free the recorder's schedule at any
+    // time (a re-read): the dialog edits a copy taken under the lock.
+    std::unique_ptr<scheduler_model> edited;
+    {
+        std::lock_guard guard(model_.lock);
+        if (model_.schedule)
+            edited = model_.schedule->clone();
+    }
+    schedule_dialog_ = schedule_factory_(this, _("Schedule Settings"), locale_.get(), edited.get());
     if (!schedule_dialog_)
         return;
-    if (schedule_dialog_->ShowModal() == wxID_OK) {
+    const bool confirmed = schedule_dialog_->ShowModal() == wxID_OK;
+    schedule_dialog_->Destroy();
+    schedule_dialog_ = nullptr;
+    if (!confirmed || !edited)
+        return;
+    bool stored;
+    {
+        // Refused when the recorder now has no schedule or one of another kind.
+        std::lock_guard guard(model_.lock);
+        stored = model_.schedule && model_.schedule->assign_from(*edited);
+    }
+    if (stored) {
         // Runs the control-changed handling: the shown settings page is no longer in sync.
         wxCommandEvent changed(wxEVT_RADIOBUTTON, CONTROL_SETTINGS_RADIO);
         changed.SetEventObject(this);
         GetEventHandler()->ProcessEvent(changed);
     }
-    schedule_dialog_->Destroy();
-    schedule_dialog_ = nullptr;
 }
 
 }  // namespace hvx::setup

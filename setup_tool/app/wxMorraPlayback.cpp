@@ -4,6 +4,7 @@
 #include "setup_tool/app/language_setup.h"
 #include "setup_tool/app/startup_preferences.h"
 #include "setup_tool/app/wxMainFrame.h"
+#include "setup_tool/scheduler/scheduler_dialog.h"
 
 #include <wx/wx.h>
 
@@ -16,6 +17,7 @@ bool wxMorraPlayback::OnInit() {
     setup_language(*locale, wxString::FromUTF8(prefs.language), kCatalogPrefix);
 
     auto* frame = new wxMainFrame(_("HVX Cam Setup Tool"), wxSize(660, 586), locale, prefs.settings_mode, platform);
+    frame->set_schedule_dialog_factory(make_scheduler_dialog);
     frame->Show();
     return true;
 }
