@@ -17,6 +17,9 @@ if(HVX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Builds every fuzz target (tools/test.sh builds this one in its sanitizer folder).
+add_custom_target(hvx_fuzz_targets)
+
 # hvx_add_fuzzer(<name> SOURCES <files> LIBS <libraries>): the program
 # fuzz_<name> and its replay test. Skipped when a library is not part of this
 # build (an area left out of HVX_PROGRAM_AREAS).
@@ -41,6 +44,7 @@ function(hvx_add_fuzzer name)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${F_LIBS})
   hvx_warnings(${target})
+  add_dependencies(hvx_fuzz_targets ${target})
   if(HVX_BUILD_TESTS)
     add_test(NAME ${target} COMMAND ${command})
     set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT 300)

@@ -2,11 +2,21 @@
 # Builds everything and runs every test through CTest. GUI tests share one
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
+#
+#   tools/test.sh              the suite (what CI runs)
+#   tools/test.sh --fuzz-asan  the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
+#   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
+#   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
+# Arguments after the mode go to ctest, e.g. tools/test.sh --sanitize -R platform.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+mode=normal
+case "${1:-}" in
+  --fuzz-asan) mode=fuzz; shift ;;
+  --sanitize) mode=sanitize; shift ;;
+  --tsan) mode=tsan; shift ;;
+esac
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh"
-build=${HVX_BUILD_DIR:-$root/build}
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -25,5 +35,48 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-cd "$build"
-ctest --output-on-failure -j 2 "$@"
+# A sanitizer build in its own folder: `folder` `sanitizers` [targets...].
+sanitizer_build() {
+  local folder=$1 sanitizers=$2
+  shift 2
+  if [ ! -f "$folder/build.ninja" ]; then
+    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_SANITIZE="$sanitizers" >/dev/null
+  fi
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$folder" -j "$(nproc)" "${targets[@]}"
+}
+
+# Every report fails its test; leaks that GTK and its libraries keep for the
+# life of the process are suppressed (each with its reason in the file).
+sanitizer_env() {
+  export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1
+  export LSAN_OPTIONS=suppressions=$root/cmake/sanitizers/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/cmake/sanitizers/tsan.supp
+}
+
+status=0
+asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
+if [ "$mode" = normal ]; then
+  "$root/tools/build.sh"
+  (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j 2 "$@") || status=1
+fi
+if [ "$mode" = fuzz ]; then
+  echo "== Fuzz replays with AddressSanitizer and UBSan"
+  sanitizer_build "$asan" address,undefined hvx_fuzz_targets
+  (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 -L fuzz) || status=1
+fi
+if [ "$mode" = sanitize ]; then
+  echo "== AddressSanitizer and UBSan"
+  sanitizer_build "$asan" address,undefined
+  (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 "$@") || status=1
+fi
+if [ "$mode" = tsan ]; then
+  echo "== ThreadSanitizer: link and device tests"
+  tsan=${HVX_TSAN_BUILD_DIR:-$root/build-tsan}
+  sanitizer_build "$tsan" thread setup_link_tests \
+    $(cd "$root/updater/device/tests" && ls *_test.cpp | sed 's/_test\.cpp$//; s/^/updater_device_/')
+  (sanitizer_env && cd "$tsan" && ctest --output-on-failure -j 2 -R '^(setup_link_tests|updater_device_)' "$@") || status=1
+fi
+exit $status
