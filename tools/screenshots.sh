@@ -101,6 +101,8 @@ states=(
   "profiles en_US 0 R42 settings"
   "date-time en_US 0 R45 -"
   "option-de de_DE 0 R42 option"
+  "profiles-fr fr_FR 0 R42 settings"
+  "date-time-de de_DE 0 R45 -"
 )
 
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside-x "$tool" "$hvxsim" "$work" "$out" \
