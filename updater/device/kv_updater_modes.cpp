@@ -10,6 +10,8 @@
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_fw_component.h"
 #include "updater/app/kv_progress.h"
+#include "updater/device/kv_ddi_api_chip.h"
+#include "updater/device/kv_ddi_api_media.h"
 #include "updater/device/kv_download_reports.h"
 #include "updater/device/kv_updater_search.h"
 
@@ -29,6 +31,26 @@ std::string VersionSuffix(const CKvVersionInfo& v) {
     char text[64];
     std::snprintf(text, sizeof text, " (PASS) ver: %d%.d%.d", v.Major(), v.Minor(), v.Revision());
     return text;
+}
+
+// The limited firmware is exactly the one that refuses the reset command,
+// but its drives are never bound, so the mass-storage device cannot erase
+// its boot manager itself: the first system drive of the device's own
+// allocation table is erased and the chip reset by hand.
+void EraseLimitedBootManager(CKvUsbMscDev& msc) {
+    CKvScsi* transport = msc.Transport();
+    if (!transport)
+        return;
+    for (const KvAllocationEntry& e : msc.AllocationTable().entries) {
+        if (e.type != 1)
+            continue;
+        CKvEraseLogicalDrive erase(e.driveNumber);
+        if (transport->SendCommand(erase) == 0) {
+            CKvChipReset reset;
+            transport->SendCommand(reset);
+        }
+        return;
+    }
 }
 
 }  // namespace
@@ -118,7 +140,10 @@ int CKvUpdater::EraseBootManagerAndReset() {
         d.mtp->EraseBootManagerAndChipReset();
     } else if (d.msc) {
         Log("Sending EraseLogicalDrive(BootManager) and ChipReset cmds to MSC device.");
-        d.msc->EraseBootManagerAndChipReset();
+        if (d.msc->IsLimited())
+            EraseLimitedBootManager(*d.msc);
+        else
+            d.msc->EraseBootManagerAndChipReset();
     }
     CloseDevice();
     return 1;
