@@ -9,15 +9,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
 build=${HVX_BUILD_DIR:-$root/build}
-if [ ! -f "$build/build.ninja" ]; then
-  "$root/tools/build.sh" --target HVXCamSetupTool hvx_minimal_frame hvx_map_timer
-else
-  cmake --build "$build" --target HVXCamSetupTool hvx_minimal_frame hvx_map_timer >/dev/null
-fi
-tool="$build/setup_tool/app/HVXCamSetupTool"
-minimal="$build/setup_tool/app/bench/hvx_minimal_frame"
-timer="$build/setup_tool/app/bench/hvx_map_timer"
-
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -25,6 +16,14 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+"$root/tools/build.sh" --target HVXCamSetupTool hvx_minimal_frame hvx_map_timer >"$scratch/build.log" 2>&1 || {
+  cat "$scratch/build.log" >&2
+  exit 1
+}
+tool="$build/setup_tool/app/HVXCamSetupTool"
+minimal="$build/setup_tool/app/bench/hvx_minimal_frame"
+timer="$build/setup_tool/app/bench/hvx_map_timer"
 exec 3> "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!

@@ -18,19 +18,6 @@ int line_width(const wxWindow* window, const wxString& line, const wxFont& font)
     return width;
 }
 
-// Measured line by line from the font itself: a static text's best size can
-// still reflect an earlier font while the page is hidden.
-wxSize text_extent(const wxWindow* window, const wxString& text, const wxFont& font) {
-    wxSize total;
-    for (const wxString& line : wxSplit(text, '\n', '\0')) {
-        int width = 0, height = 0;
-        window->GetTextExtent(line.empty() ? wxString(" ") : line, &width, &height, nullptr, nullptr, &font);
-        total.x = std::max(total.x, width);
-        total.y += height;
-    }
-    return total;
-}
-
 // The last resort: at most `max_lines` lines, each cut to `max_width` with an
 // ellipsis, the last one marked when lines were dropped.
 wxString cut_to_room(wxWindow* window, const wxString& wrapped, const wxFont& font, int max_width, int max_lines) {
@@ -52,6 +39,17 @@ wxString cut_to_room(wxWindow* window, const wxString& wrapped, const wxFont& fo
 }
 
 }  // namespace
+
+wxSize text_extent(const wxWindow* window, const wxString& text, const wxFont& font) {
+    wxSize total;
+    for (const wxString& line : wxSplit(text, '\n', '\0')) {
+        int width = 0, height = 0;
+        window->GetTextExtent(line.empty() ? wxString(" ") : line, &width, &height, nullptr, nullptr, &font);
+        total.x = std::max(total.x, width);
+        total.y += height;
+    }
+    return total;
+}
 
 wxFont bold_caption_font() {
     wxFont font = default_gui_font();

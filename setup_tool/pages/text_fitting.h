@@ -5,6 +5,7 @@
 // font, and as a last resort is cut short with an ellipsis: it never runs
 // under its neighbours or past the page.
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxFont;
@@ -20,6 +21,10 @@ constexpr int TITLE_GAP = 4;
 // The GUI font one point larger and bold: the titles of the date-and-time
 // and option pages.
 wxFont bold_caption_font();
+
+// Width of the widest line and height of all lines of `text`, measured in
+// `font` itself: a static text's best size can still reflect an earlier font.
+wxSize text_extent(const wxWindow* window, const wxString& text, const wxFont& font);
 
 // `text` broken at spaces into lines no wider than `max_width` in `font`
 // where the words allow; the text's own line breaks are kept.

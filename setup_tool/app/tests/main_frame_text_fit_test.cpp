@@ -9,6 +9,7 @@
 #include "setup_tool/app/language_setup.h"
 #include "setup_tool/layout/placed_text.h"
 #include "setup_tool/link/model_registry.h"
+#include "setup_tool/pages/text_fitting.h"
 
 #include <set>
 #include <sstream>
@@ -18,7 +19,6 @@
 #include <wx/hyperlink.h>
 #include <wx/generic/hyperlink.h>
 #include <wx/timectrl.h>
-#include <wx/tokenzr.h>
 
 namespace hvx::setup::testing {
 namespace {
@@ -33,18 +33,6 @@ std::string rect_text(const wxRect& r) {
     std::ostringstream out;
     out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
     return out.str();
-}
-
-// Width of the widest line and height of all lines, in `font`.
-wxSize extent_of(wxWindow* window, const wxString& text, const wxFont& font) {
-    wxSize total;
-    for (const wxString& line : wxSplit(text, '\n', '\0')) {
-        int width = 0, height = 0;
-        window->GetTextExtent(line.empty() ? wxString(" ") : line, &width, &height, nullptr, nullptr, &font);
-        total.x = std::max(total.x, width);
-        total.y += height;
-    }
-    return total;
 }
 
 class fit_report {
@@ -92,7 +80,7 @@ std::vector<placed_text> page_texts(layout_ScolledPanel* panel, fit_report& repo
             label = text->GetLabelText();
             if (label.empty())
                 continue;  // the focus sink
-            needed = extent_of(text, label, text->GetFont());
+            needed = text_extent(text, label, text->GetFont());
             box = wxRect(rect.GetPosition(), needed);
         } else if (dynamic_cast<wxRadioButton*>(child) || dynamic_cast<wxCheckBox*>(child)) {
             label = wxControl::RemoveMnemonics(child->GetLabel());
@@ -101,10 +89,10 @@ std::vector<placed_text> page_texts(layout_ScolledPanel* panel, fit_report& repo
             child->InvalidateBestSize();
             needed = child->GetBestSize();
             if (!label.empty())
-                needed.x = std::max(needed.x, extent_of(child, label, child->GetFont()).x);
+                needed.x = std::max(needed.x, text_extent(child, label, child->GetFont()).x);
         } else if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(child)) {
             label = link->GetLabel();
-            needed = extent_of(link, label, link->GetFont());
+            needed = text_extent(link, label, link->GetFont());
         } else if (dynamic_cast<wxComboBox*>(child) || dynamic_cast<wxDatePickerCtrl*>(child) ||
                    dynamic_cast<wxTimePickerCtrl*>(child)) {
             label = child->GetClassInfo()->GetClassName();
