@@ -1,6 +1,7 @@
 // hvxsim: create, plug, unplug, list, show and change virtual devices in a folder.
 
 #include "simulator/card_contents.h"
+#include "simulator/player_modes.h"
 #include "simulator/player_report.h"
 #include "simulator/recorder_models.h"
 #include "simulator/recorder_report.h"
@@ -46,8 +47,13 @@ const char* kUsage =
     "      --no-card                 card taken out (its files are kept for insert-card)\n"
     "      --unplugged               create without plugging in\n"
     "    player options (--kind player):\n"
-    "      --mode hostlink|updater   firmware the player runs (default hostlink); it sets the\n"
-    "                                INQUIRY identity and the USB ids unless they are given\n"
+    "      --mode MODE               hostlink, updater, mtp, recovery or hid (default hostlink):\n"
+    "                                its normal firmware as a disk or over MTP, the updater\n"
+    "                                firmware, or its boot ROM waiting for a download; it sets\n"
+    "                                the INQUIRY identity and the USB ids unless they are given\n"
+    "      --rom recovery|hid        what its boot ROM shows after a reset (default recovery)\n"
+    "      --hid-report-length N     the HID ROM's output report length (default 65)\n"
+    "      --return-delay MS         how long a mode change keeps it off the bus (default 200)\n"
     "      --media-size SIZE         media size: bytes, or 512M, 1G, 32G... (default 1G)\n"
     "      --sector-size 512|2048    bytes per sector of every drive (default 512)\n"
     "      --limited                 old firmware with the limited command set (protocol 2)\n"
@@ -91,6 +97,7 @@ const std::map<std::string, std::string> kDescriptionFlags = {
     {"--kind", "kind"},         {"--letter", "letter"},   {"--type", "drive_type"},   {"--vendor", "vendor"},
     {"--product", "product"},   {"--revision", "revision"}, {"--pad", "vendor_padding"}, {"--card-mb", "card_mb"},
     {"--mode", "mode"},         {"--usb-vid", "usb_vid"}, {"--usb-pid", "usb_pid"},
+    {"--rom", "rom"},           {"--hid-report-length", "hid_report_length"}, {"--return-delay", "return_delay_ms"},
 };
 // Flags whose value goes into a player's state, by state key.
 const std::map<std::string, std::string> kPlayerFlags = {
@@ -98,7 +105,8 @@ const std::map<std::string, std::string> kPlayerFlags = {
     {"--chip-id", "chip_id"},       {"--rom-revision", "rom_revision"}, {"--serial", "serial"},
     {"--media-type", "media_type"},
 };
-const char* const kPlayerOnly[] = {"--mode", "--usb-vid", "--usb-pid", "--limited", "--blank"};
+const char* const kPlayerOnly[] = {"--mode", "--usb-vid", "--usb-pid", "--limited", "--blank", "--rom",
+                                   "--hid-report-length", "--return-delay"};
 const char* const kCardOnly[] = {"--card-mb", "--no-card", "--markers", "--recordings"};
 
 // "now" is resolved here, once; the state file keeps plain seconds.
@@ -130,10 +138,12 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
     // A player's identity depends on its mode; the flags below may still change it.
     const bool player = flag_value(args, "--kind") == "player";
     if (player) {
-        auto mode = flag_value(args, "--mode").value_or("hostlink");
-        if (mode != "hostlink" && mode != "updater")
-            return usage_error("--mode: mode must be hostlink or updater");
-        d = hvx::sim::player_description(mode == "updater");
+        auto mode = hvx::sim::parse_player_mode(flag_value(args, "--mode").value_or("hostlink"));
+        if (!mode)
+            return usage_error("--mode: mode must be hostlink, updater, mtp, recovery or hid");
+        d = hvx::sim::with_mode(hvx::sim::player_description(false), *mode);
+        if (*mode == hvx::sim::PlayerMode::Mtp)
+            d.extra["firmware_mode"] = "mtp";
         options.player = hvx::sim::PlayerState{};
     }
     for (const char* flag : kPlayerOnly)

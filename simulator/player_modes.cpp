@@ -4,6 +4,8 @@
 #include "simulator/virtual_player.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 
 namespace hvx::sim {
@@ -114,6 +116,34 @@ std::string change_player_mode(const fs::path& root, const DeviceDescription& cu
     }
     next.extra["absent_until"] = std::to_string(now_ms() + number(current, "return_delay_ms", 200));
     return write_atomically(plugged, next.to_text());
+}
+
+std::string describe_player_mode(const fs::path& folder) {
+    const std::string name = folder.stem().string();
+    std::error_code ec;
+    fs::path file = folder.parent_path() / (name + ".dev");
+    if (!fs::exists(file, ec))
+        file = folder / kUnplugged;
+    auto d = load_description(file);
+    std::ostringstream out;
+    if (!d)
+        return "mode:        unknown\n";
+    PlayerMode mode = player_mode(*d);
+    out << "mode:        " << player_mode_name(mode);
+    if (mode == PlayerMode::Hid)
+        out << " (output reports of " << key(*d, "hid_report_length", "65") << " bytes)";
+    if (!on_bus_now(*d))
+        out << " (away, changing modes)";
+    out << "\n";
+    out << "boot ROM:    " << player_mode_name(rom_mode(*d)) << ", firmware " << player_mode_name(firmware_mode(*d))
+        << ", back after " << number(*d, "return_delay_ms", 200) << " ms\n";
+    std::ifstream report(folder / "download.txt");
+    std::string line, text;
+    while (std::getline(report, line))
+        text += (text.empty() ? "" : ", ") + line;
+    if (!text.empty())
+        out << "download:    " << text << "\n";
+    return out.str();
 }
 
 }  // namespace hvx::sim

@@ -59,4 +59,8 @@ enum class ModeChange { ResetToRom, ResetToUpdater, ChipReset, ImageStarted };
 std::string change_player_mode(const std::filesystem::path& root, const DeviceDescription& current, PlayerMode to,
                                ModeChange why);
 
+// The "mode:" line of "hvxsim show" and what the last download delivered,
+// for the player whose backing folder is `device_folder`.
+std::string describe_player_mode(const std::filesystem::path& device_folder);
+
 }  // namespace hvx::sim

@@ -1,5 +1,7 @@
 #include "simulator/player_report.h"
 
+#include "simulator/player_modes.h"
+
 #include "simulator/media_image.h"
 #include "simulator/partition_table.h"
 #include "simulator/value_text.h"
@@ -93,7 +95,7 @@ std::uint64_t sectors_with_data(MediaImage& image, const PlayerDrive& d, std::ui
 
 std::string describe_player(VirtualPlayer& player, const PlayerState& s) {
     std::ostringstream out;
-    out << "mode:        " << (player.updater_mode() ? "updater" : "hostlink") << "\n"
+    out << describe_player_mode(player.state_file().parent_path())
         << "protocol:    " << int(s.protocol_major) << "." << int(s.protocol_minor)
         << (s.protocol_major < 3 ? " (limited)" : "") << "\n"
         << "chip id:     " << hex(s.chip_id, 4) << "\n"

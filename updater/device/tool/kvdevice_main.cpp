@@ -5,6 +5,7 @@
 
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/tool/kvdevice_commands.h"
+#include "updater/device/tool/kvdevice_modes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@ const char* kUsage =
     "                       format the first data volume (its files are lost)\n"
     "  write-firmware       write the drive table's firmware files into the system drives\n"
     "                       and verify them\n"
+    "  detect               what is connected and in which mode (hostlink, limited, updater,\n"
+    "                       mtp, recovery, hid; with the dialog's MSC/LIM/UPD/MTP/RCV/HID)\n"
+    "  prepare              bring the player into a mode that takes firmware: reset it into\n"
+    "                       recovery mode, download the updater image (--dir), wait for its drive\n"
     "\n"
     "Options:\n"
     "  --mode MODE          use only a player in this mode (default: updater, then hostlink)\n"
@@ -96,6 +101,8 @@ int main(int argc, char** argv) {
     }
     if (options.command.empty())
         return Usage("no command given");
+    if (IsSearchCommand(options.command))
+        return RunSearch(options);
     if (!IsCommand(options.command))
         return Usage("unknown command \"" + options.command + "\"");
     if ((options.fileSystem || options.label) && options.command != "format")

@@ -1,0 +1,149 @@
+#include "updater/device/tool/kvdevice_modes.h"
+
+#include "platform/boot_devices.h"
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_progress.h"
+#include "updater/app/kv_resource.h"
+#include "updater/app/kv_updater.h"
+#include "updater/device/tool/kvdevice_report.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace hvx::kvdevice {
+
+using namespace hvx::updater;
+
+namespace {
+
+constexpr std::uint16_t kLangEnglish = 0x0409;
+
+const char* ModeName(DeviceMode mode) {
+    switch (mode) {
+    case DeviceMode::Recovery: return "recovery";
+    case DeviceMode::Mtp: return "mtp";
+    case DeviceMode::HostlinkMsc: return "hostlink";
+    case DeviceMode::LimitedMsc: return "limited";
+    case DeviceMode::UpdaterMsc: return "updater";
+    case DeviceMode::Hid: return "hid";
+    case DeviceMode::None: break;
+    }
+    return "none";
+}
+
+class SearchLog : public CKvBaseToLogger {
+public:
+    explicit SearchLog(bool verbose) : verbose_(verbose) {}
+    int Log(const std::string& text) override {
+        if (verbose_)
+            std::cerr << text << "\n";
+        return 0;
+    }
+
+private:
+    bool verbose_;
+};
+
+// A progress line on a terminal: what the search does, and that it is alive.
+class TerminalProgress : public CKvProgress {
+public:
+    explicit TerminalProgress(bool show) : show_(show) {}
+    ~TerminalProgress() override {
+        if (shown_)
+            std::cerr << "\r\033[K" << std::flush;
+    }
+    void SetTotalSteps(int) override {}
+    void SetOperation(int code, int) override {
+        status_ = code == 77 ? "Initializing..." : "";
+        Draw();
+    }
+    void KeepAlive(int) override {
+        ++ticks_;
+        Draw();
+    }
+    void StepIt() override {}
+    void RefreshDeviceInfo() override {}
+
+private:
+    void Draw() {
+        if (!show_)
+            return;
+        static const char spin[] = "|/-\\";
+        std::cerr << "\r\033[K" << spin[ticks_ % 4] << " searching " << status_ << std::flush;
+        shown_ = true;
+    }
+    bool show_;
+    bool shown_ = false;
+    int ticks_ = 0;
+    std::string status_;
+};
+
+}  // namespace
+
+bool IsSearchCommand(const std::string& name) { return name == "detect" || name == "prepare"; }
+
+int RunSearch(const Options& options) {
+    if (options.folder) {
+        std::error_code ec;
+        std::filesystem::current_path(*options.folder, ec);
+        if (ec) {
+            std::cerr << "kvdevice: cannot use the folder " << *options.folder << ": " << ec.message() << "\n";
+            return kExitUsage;
+        }
+    }
+    SearchLog log(options.verbose);
+    TerminalProgress progress(options.command == "prepare" && !options.json && ::isatty(2));
+    CKvConfigInfo config;
+    auto resource = std::make_unique<CKvResource>(&config, kLangEnglish);
+    config.Load(resource.get());
+    CKvUpdater updater(&config);
+    updater.AttachResource(resource.get());
+    updater.AttachLogger(&log);
+    updater.SetProgress(&progress);
+
+    // The Linux counterpart of the installed recovery driver.
+    std::string where;
+    const bool rule = platform::boot_devices().access_rule_installed(where);
+    updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
+    if (!rule)
+        std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
+                  << "  install -m 644 tools/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
+                  << "  udevadm control --reload-rules && udevadm trigger\n";
+    updater.MtpEnabled();
+
+    Report report;
+    report.Text("command", options.command);
+    int result = 0;
+    if (options.command == "detect")
+        result = updater.FindDevice(SearchKind::Any);
+    else {
+        // As the program does it: the background detection at start-up (which
+        // resets a running player as the configuration says), then the
+        // update's own search.
+        updater.FindAndPrepareDevice(0);
+        updater.CloseDevice();
+        result = updater.FindAndPrepareDevice(1);
+    }
+    const DeviceMode mode = updater.Mode();
+    const bool found = mode != DeviceMode::None;
+    const bool ready = mode == DeviceMode::UpdaterMsc || mode == DeviceMode::HostlinkMsc;
+    const bool ok = options.command == "detect" ? found : ready && result == 0;
+    report.Text("mode", ModeName(mode));
+    report.Text("mode_text", DeviceModeText(mode));
+    if (found || result != 0)
+        report.Number("result", result);
+    char letter = 0;
+    if (updater.GetDataDriveLetter(letter) == 0 && letter)
+        report.Text("drive", std::string(1, letter) + ":");
+    report.Flag("ok", ok);
+    updater.CloseDevice();
+    if (options.json)
+        report.PrintJson(std::cout);
+    else
+        report.PrintText(std::cout);
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace hvx::kvdevice
