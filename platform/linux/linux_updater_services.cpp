@@ -231,7 +231,8 @@ std::uint16_t language_from_locale(std::string locale) {
     for (const auto& k : known) {
         if (language != k.code)
             continue;
-        std::uint16_t sub = 1;
+        // Spanish has one neutral table (0x000A) for every country.
+        std::uint16_t sub = k.primary == 0x0A ? 0 : 1;
         if (k.primary == 0x04 && (country == "CN" || country == "SG"))
             sub = 2;
         if (k.primary == 0x09 && country == "GB")

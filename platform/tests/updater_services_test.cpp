@@ -32,13 +32,31 @@ TEST(LinuxUpdaterServices, ClassLanguageAndAdministrator) {
         const char* locale;
         std::uint16_t language;
     } cases[] = {{"de_DE.UTF-8", 0x0407}, {"zh_TW.UTF-8", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"ko_KR", 0x0412},
-                 {"en_GB.UTF-8", 0x0809}, {"fr_CA", 0x040C},        {"C", 0x0409},           {"pt_BR", 0x0409}};
+                 {"en_GB.UTF-8", 0x0809}, {"fr_CA", 0x040C},        {"C", 0x0409},           {"pt_BR", 0x0409},
+                 {"es_ES.UTF-8", 0x000A}, {"es_MX", 0x000A},        {"it_IT.UTF-8", 0x0410}, {"ja_JP.eucJP", 0x0411},
+                 {"zh_HK.UTF-8", 0x0404}, {"zh_SG", 0x0804},        {"de_AT@euro", 0x0407},  {"C.UTF-8", 0x0409}};
     const char* saved = std::getenv("LC_ALL");
     std::string previous = saved ? saved : "";
     for (const auto& c : cases) {
         ::setenv("LC_ALL", c.locale, 1);
         EXPECT_EQ(services->user_default_language(), c.language) << c.locale;
     }
+    // Without LC_ALL, LC_MESSAGES comes before LANG.
+    const char* savedMessages = std::getenv("LC_MESSAGES");
+    const char* savedLang = std::getenv("LANG");
+    std::string previousMessages = savedMessages ? savedMessages : "", previousLang = savedLang ? savedLang : "";
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(services->user_default_language(), 0x0411);
+    ::unsetenv("LC_MESSAGES");
+    EXPECT_EQ(services->user_default_language(), 0x0407);
+    if (savedMessages)
+        ::setenv("LC_MESSAGES", previousMessages.c_str(), 1);
+    if (savedLang)
+        ::setenv("LANG", previousLang.c_str(), 1);
+    else
+        ::unsetenv("LANG");
     if (saved)
         ::setenv("LC_ALL", previous.c_str(), 1);
     else

@@ -3,6 +3,7 @@
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_error.h"
 #include "updater/app/kv_error_maps.h"
+#include "updater/app/kv_language.h"
 #include "updater/app/kv_text.h"
 
 #include <cerrno>
@@ -39,20 +40,17 @@ std::optional<ResourceBytes> CKvResource::GetResource(int id, std::size_t maxSiz
     return bytes;
 }
 
-const std::string* CKvResource::Resolve(std::uint16_t language, int id) const {
-    if (const std::string* text = module_.FindString(language, id))
-        return text;
-    if (const std::string* text = module_.FindString(PrimaryLanguage(language), id))
-        return text;
-    for (unsigned other : module_.StringLanguages())
-        if (PrimaryLanguage(static_cast<std::uint16_t>(other)) == PrimaryLanguage(language))
-            if (const std::string* text = module_.FindString(other, id))
-                return text;
+const std::string* CKvResource::Resolve(std::uint16_t language, int id, std::uint16_t* found) const {
+    std::uint16_t tables[] = {TableLanguageFor(language, module_.StringLanguages()), kLangEnglish, 0x0409};
     // A table that lacks the text falls back to English, as a partial
     // translation should.
-    if (const std::string* text = module_.FindString(kLangEnglish, id))
-        return text;
-    return module_.FindString(0x0409, id);
+    for (std::uint16_t table : tables)
+        if (const std::string* text = table ? module_.FindString(table, id) : nullptr) {
+            if (found)
+                *found = table;
+            return text;
+        }
+    return nullptr;
 }
 
 std::string CKvResource::OsErrorText(int error) const {
@@ -65,7 +63,8 @@ int CKvResource::LoadString(int id, std::string& text) { return LoadString(id, t
 
 int CKvResource::LoadString(int id, std::string& text, bool useSelectedLanguage) {
     std::uint16_t language = useSelectedLanguage ? selectedLanguage_ : userLanguage_;
-    const std::string* found = Resolve(language, id);
+    std::uint16_t foundIn = 0;
+    const std::string* found = Resolve(language, id, &foundIn);
     if (!found) {
         SetLastError(kStringNotLoaded, ENOENT);
         if (errorHolder_)
@@ -76,8 +75,11 @@ int CKvResource::LoadString(int id, std::string& text, bool useSelectedLanguage)
     if (id == kIdOsErrorPrefix) {
         text += OsErrorText(errorHolder_ ? errorHolder_->OsError() : 0);
     } else if (id == 3106 || id == 3107) {
+        // Korean puts the title first. The order follows the language the
+        // text came in, so a Korean window beside an English log reads right
+        // in both.
         std::string title = GetTitle();
-        bool korean = PrimaryLanguage(selectedLanguage_) == kPrimaryKorean;
+        bool korean = PrimaryLanguage(foundIn) == kPrimaryKorean;
         text = (korean ? title + " " + text : text + " " + title) + "...";
     }
     return 0;

@@ -3,6 +3,7 @@
 // language, and the texts of program errors and device sense codes.
 
 #include "updater/app/kv_base.h"
+#include "updater/app/kv_language.h"
 #include "updater/app/kv_resource_module.h"
 
 #include <cstdint>
@@ -15,9 +16,6 @@ namespace hvx::updater {
 
 class CKvConfigInfo;
 class CKvError;
-
-inline constexpr std::uint16_t kLangEnglish = 0x0009;
-inline std::uint16_t PrimaryLanguage(std::uint16_t language) { return language & 0x3FF; }
 
 class CKvResource : public CKvBaseToResource {
 public:
@@ -60,7 +58,8 @@ public:
     std::uint16_t UserLanguage() const { return userLanguage_; }
 
 private:
-    const std::string* Resolve(std::uint16_t language, int id) const;
+    // The text of `id` for `language` and the table it came from.
+    const std::string* Resolve(std::uint16_t language, int id, std::uint16_t* found = nullptr) const;
     std::string OsErrorText(int error) const;
 
     CKvConfigInfo* config_;

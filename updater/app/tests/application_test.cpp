@@ -120,6 +120,14 @@ TEST_F(StartupFixture, ErrorReportIsLoggedInEnglishOnRequest) {
     EXPECT_EQ(Run("/log english de.txt"), -58);
     std::string log = ReadFile("de.txt");
     EXPECT_NE(log.find(": You must have administrative user priveleges"), std::string::npos);
+    // The box speaks the user's language all the same.
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "Für ein Firmware-Update benötigen Sie Administratorrechte.");
+    // Without "english" the log follows the user's language too.
+    ui_.shown.clear();
+    EXPECT_EQ(Run("/log de2.txt"), -58);
+    EXPECT_NE(ReadFile("de2.txt").find(": Für ein Firmware-Update benötigen Sie Administratorrechte."),
+              std::string::npos);
 }
 
 TEST_F(StartupFixture, UsageBoxEndsTheRun) {

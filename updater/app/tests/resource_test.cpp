@@ -3,6 +3,7 @@
 #include "updater/app/kv_error_maps.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_text.h"
+#include "updater/app/tests/resource_fixture.h"
 #include "updater/app/tests/updater_test_support.h"
 
 #include <cerrno>
@@ -12,26 +13,6 @@ using namespace hvx::updater;
 using namespace hvx::updater::testing;
 
 namespace {
-
-class ResourceFixture : public ::testing::Test {
-protected:
-    void SetUp() override { Make(0x0409); }
-    void Make(std::uint16_t language) {
-        resource_ = std::make_unique<CKvResource>(&config_, language, module_,
-                                                  [](int e) { return "os text " + std::to_string(e); });
-        config_.Load(resource_.get());
-        resource_->SetErrorHolder(&holder_);
-    }
-    std::string String(int id, bool selected = false) {
-        std::string text;
-        EXPECT_EQ(resource_->LoadString(id, text, selected), 0) << id;
-        return text;
-    }
-    ResourceModule module_ = TestModule();
-    CKvConfigInfo config_;
-    CKvError holder_;
-    std::unique_ptr<CKvResource> resource_;
-};
 
 TEST_F(ResourceFixture, EveryMappedCodeHasAnEnglishText) {
     for (int code = 0; code >= -60; --code) {
@@ -134,6 +115,7 @@ TEST_F(ResourceFixture, MissingFirmwareFileNamesTheEntry) {
 }
 
 TEST_F(ResourceFixture, LanguageSelectionAndFallback) {
+    module_.RemoveString(0x0407, 3109);  // a text the German table lacks comes in English
     Make(0x0407);
     EXPECT_EQ(String(3108), "Vorgang erfolgreich");
     EXPECT_EQ(String(3109), "System is low on memory.  Exit this application, close other applications, and try again.");
@@ -143,7 +125,7 @@ TEST_F(ResourceFixture, LanguageSelectionAndFallback) {
     resource_->SetSelectedLanguage(0x0009);
     EXPECT_EQ(String(3108, true), "Operation successful");
     EXPECT_EQ(String(3108, false), "Vorgang erfolgreich");
-    Make(0x0411);  // no Japanese table here: English
+    Make(0x0416);  // no Portuguese table: English
     EXPECT_EQ(String(3108), "Operation successful");
 }
 
@@ -151,7 +133,11 @@ TEST_F(ResourceFixture, InitializingIsJoinedWithTheTitle) {
     EXPECT_EQ(String(3106), "Initializing Firmware Update...");
     EXPECT_EQ(String(3107), "Initializing Firmware Update...");
     Make(0x0412);
-    EXPECT_EQ(String(3106), "Firmware Update Initializing...");
+    EXPECT_EQ(String(3106), "Firmware Update 초기화 중...");
+    // The Korean window keeps its order while the log is forced to English.
+    resource_->SetSelectedLanguage(0x0009);
+    EXPECT_EQ(String(3107, false), "Firmware Update 초기화 중...");
+    EXPECT_EQ(String(3107, true), "Initializing Firmware Update...");
     Make(0x0407);
     EXPECT_EQ(String(3106), "Initialisierung Firmware Update...");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the updater's logic tests: resource modules built from the
-// product's resources plus a small German table, with values replaced.
+// product's resources, with values replaced.
 
 #include "updater/app/kv_resource_module.h"
 

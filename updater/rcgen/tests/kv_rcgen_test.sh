@@ -67,6 +67,18 @@ else
   fail "decimal ids or names holding a keyword refused: $(cat "$dir/err.txt")"
 fi
 
+# Translations: each table beside the English one holds every English id with
+# the same placeholders in the same order; the message names id and language.
+en='strings 0x0009\n3119 "Unable to open %%s firmware file."\n3205 "%%s [/%%s] %%02x %%08X 100%%%%"\n3626 "Version: "\n'
+check_bad "missing id" "${en}strings 0x0407\n3119 \"%%s nicht\"\n3205 \"%%s [/%%s] %%02x %%08X\"\n" "string 3626 of the English table is missing in language 0x0407"
+check_bad "placeholder dropped" "${en}strings 0x0411\n3119 \"x\"\n3205 \"%%s [/%%s] %%02x %%08X\"\n3626 \"v\"\n" "string 3119 in language 0x0411"
+check_bad "placeholders swapped" "${en}strings 0x040C\n3119 \"%%s\"\n3205 \"%%s [/%%s] %%08X %%02x\"\n3626 \"v\"\n" "string 3205 in language 0x040C"
+check_bad "placeholder of another type" "${en}strings 0x0412\n3119 \"%%d\"\n3205 \"%%s [/%%s] %%02x %%08X\"\n3626 \"v\"\n" "string 3119 in language 0x0412"
+check_bad "placeholder of another width" "${en}strings 0x0804\n3119 \"%%s\"\n3205 \"%%s [/%%s] %%2x %%08X\"\n3626 \"v\"\n" "string 3205 in language 0x0804"
+check_bad "a stray percent sign" "${en}strings 0x040C\n3119 \"%%s à 50 %% de\"\n3205 \"%%s [/%%s] %%02x %%08X\"\n3626 \"v\"\n" "string 3119 in language 0x040C"
+printf "${en}strings 0x000A\n3119 \"No se puede abrir el archivo de firmware %%s.\"\n3205 \"%%s [/%%s] %%02x %%08X 100 %%%%\"\n3626 \"Versión: \"\n9999 \"extra\"\n" > "$dir/tr.rcs"
+"$gen" "$dir/tr.cpp" f "$dir/tr.rcs" 2> "$dir/err.txt" || fail "a complete translation refused: $(cat "$dir/err.txt")"
+
 # A write that fails (here: no file may grow) is an error and leaves nothing.
 # The message comes back through a pipe, which the file size limit spares.
 rm -f "$dir/full.cpp" "$dir/full.cpp.tmp"
