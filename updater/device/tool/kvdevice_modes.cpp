@@ -2,6 +2,7 @@
 
 #include "platform/boot_devices.h"
 #include "updater/app/kv_config_info.h"
+#include "updater/app/kv_deployment.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
@@ -95,8 +96,16 @@ int RunSearch(const Options& options) {
     }
     SearchLog log(options.verbose);
     TerminalProgress progress(options.command == "prepare" && !options.json && ::isatty(2));
+    // The deployment's own values, read after the bound ones.
+    ResourceModule module(ResourceModule::Program());
+    std::string problem;
+    const bool deployed = std::filesystem::exists(kDeploymentFile);
+    if (deployed && ApplyDeploymentFile(kDeploymentFile, module, problem) < 0) {
+        std::cerr << "kvdevice: " << problem << "\n";
+        return kExitUsage;
+    }
     CKvConfigInfo config;
-    auto resource = std::make_unique<CKvResource>(&config, kLangEnglish);
+    auto resource = std::make_unique<CKvResource>(&config, kLangEnglish, module);
     config.Load(resource.get());
     CKvUpdater updater(&config);
     updater.AttachResource(resource.get());
@@ -111,6 +120,8 @@ int RunSearch(const Options& options) {
         std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
                   << "  install -m 644 tools/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
                   << "  udevadm control --reload-rules && udevadm trigger\n";
+    if (deployed)
+        updater.Log(std::string("Deployment values read from ") + kDeploymentFile + ".");
     updater.MtpEnabled();
 
     Report report;
