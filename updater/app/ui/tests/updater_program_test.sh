@@ -40,4 +40,25 @@ HVX_SIM_OS_CLASS=10 env -u DISPLAY "$app" /silent 2> box.txt; rc=$?
 [ "$rc" -ne 0 ] || fail "an unsupported system ended with 0"
 grep -q "This operating system is not supported." box.txt || fail "no unsupported-system text"
 
+# The user's language on Linux (LC_ALL, LC_MESSAGES, LANG) picks the table the
+# boxes speak; here the box of conflicting layout switches, on stderr.
+check_language() {  # <variable> <locale> <text>
+  env -u DISPLAY -u HVX_SIM -u LC_ALL -u LC_MESSAGES -u LANG "$1=$2" "$app" /std /min 2> box.txt
+  grep -q "$3" box.txt || fail "$1=$2: box not in its language: $(cat box.txt)"
+}
+check_language LANG en_US.UTF-8 "Internal program error: Request is invalid"
+check_language LANG es_ES.UTF-8 "Error interno del programa: solicitud no válida"
+check_language LANG zh_TW.UTF-8 "內部程式錯誤：要求無效"
+check_language LC_MESSAGES de_DE.UTF-8 "Interner Programmfehler: Ungültige Anforderung"
+check_language LANG fr_FR.UTF-8 "Erreur interne du programme : requête non valide"
+check_language LC_ALL it_IT.UTF-8 "Errore interno del programma: richiesta non valida"
+check_language LANG ja_JP.UTF-8 "内部プログラム エラー: 要求が無効です"
+check_language LANG ko_KR.UTF-8 "내부 프로그램 오류: 요청이 잘못되었습니다."
+check_language LANG zh_CN.UTF-8 "内部程序错误：请求无效"
+
+# "/log English": the box in the user's language, the log line in English.
+HVX_SIM_LANGID=0407 HVX_SIM_ADMIN=0 env -u DISPLAY "$app" /log english en.txt 2> box.txt
+grep -q "Für ein Firmware-Update benötigen Sie Administratorrechte." box.txt || fail "box not in German: $(cat box.txt)"
+grep -q ": You must have administrative user priveleges" en.txt || fail "log not in English"
+
 exit $failed
