@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/virtual/virtual_device_bus.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -23,6 +25,16 @@ std::unique_ptr<Platform> make_platform_from_environment() {
     if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
         return make_virtual_platform(folder);
     return make_linux_platform();
+}
+
+EnvironmentProblems environment_problems() {
+    EnvironmentProblems problems;
+    if (const char* folder = std::getenv("HVX_SIM"); folder && *folder) {
+        VirtualBusProblems bus = virtual_bus_problems(folder);
+        problems.error = bus.folder_error;
+        problems.warnings = bus.unreadable;
+    }
+    return problems;
 }
 
 Platform& current() {

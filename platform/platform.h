@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hvx::platform {
 
@@ -36,5 +37,14 @@ std::unique_ptr<Platform> make_linux_platform();
 std::unique_ptr<Platform> make_virtual_platform(const std::string& folder);
 // The backend the environment asks for.
 std::unique_ptr<Platform> make_platform_from_environment();
+// What is wrong with the environment's choice of backend: `error` when the
+// program cannot work (HVX_SIM names no folder), `warnings` for devices that
+// will be missing (a device file that cannot be read). Programs print these
+// at start and stop on an error.
+struct EnvironmentProblems {
+    std::string error;
+    std::vector<std::string> warnings;
+};
+EnvironmentProblems environment_problems();
 
 }  // namespace hvx::platform

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <optional>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -195,6 +196,9 @@ int create(SimFolder& folder, const std::vector<std::string>& args) {
             std::string value = given;
             if (key == "letter" && value.size() == 1) {
                 value[0] = char(std::toupper(static_cast<unsigned char>(value[0])));
+                // The programs search drives from D: on; a device on A: to C: would never be found.
+                if (value[0] >= 'A' && value[0] <= 'C')
+                    return usage_error("--letter: the programs look at drives D to Z, not " + value + ":");
                 options.letter_given = true;
             }
             if (key == "card_mb" && (value.empty() || value.find_first_not_of("0123456789") != std::string::npos))
@@ -404,8 +408,15 @@ int main(int argc, char** argv) {
     if (dir.empty())
         return usage_error("no device folder: pass --dir or set HVX_SIM");
 
-    SimFolder folder(dir);
     const std::string command = args[0];
+    // Only create makes the folder; elsewhere a missing one is a mistyped name.
+    static const char* const kFolderCommands[] = {"set",  "plug", "unplug", "insert-card", "remove-card",
+                                                  "remove", "list", "export-drive", "show"};
+    const bool needs_folder = std::find(std::begin(kFolderCommands), std::end(kFolderCommands), command) !=
+                              std::end(kFolderCommands);
+    if (std::error_code ec; needs_folder && !std::filesystem::is_directory(dir, ec))
+        return fail("no device folder " + dir + " (hvxsim create makes it; check --dir or HVX_SIM)");
+    SimFolder folder(dir);
     std::vector<std::string> rest(args.begin() + 1, args.end());
     auto one_name = [&](auto operation) -> int {
         if (rest.size() != 1)

@@ -67,6 +67,20 @@ private:
 
 }  // namespace
 
+VirtualBusProblems virtual_bus_problems(const std::filesystem::path& folder) {
+    VirtualBusProblems problems;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        problems.folder_error = "HVX_SIM names " + folder.string() +
+                                (std::filesystem::exists(folder, ec) ? ", which is not a folder"
+                                                                      : ", a folder that does not exist") +
+                                "; create it with hvxsim or correct HVX_SIM";
+        return problems;
+    }
+    sim::SimFolder(folder).on_bus(&problems.unreadable);
+    return problems;
+}
+
 VirtualDriveView::VirtualDriveView(std::filesystem::path folder)
     : folder_(std::make_unique<sim::SimFolder>(std::move(folder))) {}
 VirtualDriveView::~VirtualDriveView() = default;

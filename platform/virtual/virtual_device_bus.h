@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace hvx::sim {
@@ -19,6 +21,15 @@ class SimFolder;
 }
 
 namespace hvx::platform {
+
+// What is wrong with a simulator folder, one sentence each: a folder that does
+// not exist (an error: nothing could ever be found there) and device files
+// that cannot be read (those devices are missing from the bus).
+struct VirtualBusProblems {
+    std::string folder_error;
+    std::vector<std::string> unreadable;
+};
+VirtualBusProblems virtual_bus_problems(const std::filesystem::path& folder);
 
 class VirtualDriveView : public DriveView {
 public:

@@ -5,18 +5,11 @@
 set -u
 kvdevice=$1
 hvxsim=$2
+here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
-fail=0
-expect() {  # expect CODE COMMAND...
-  local want=$1; shift
-  "$@" >"$dir/out" 2>"$dir/err"; local got=$?
-  if [ "$got" -ne "$want" ]; then echo "FAIL ($got != $want): $*"; cat "$dir/out" "$dir/err"; fail=1; fi
-}
-has() {  # has FILE TEXT: fixed text somewhere in FILE
-  grep -qF -- "$2" "$1" || { echo "FAIL: '$2' not in $1"; cat "$1"; fail=1; }
-}
+. "$here/kvdevice_test_lib.sh"
 tool() { for t in /usr/sbin /sbin /usr/bin /bin; do [ -x "$t/$1" ] && { echo "$t/$1"; return; }; done; }
 
 # Usage.
@@ -102,7 +95,7 @@ expect 0 "$hvxsim" --dir "$two" create first --kind player --mode updater --medi
 expect 0 "$hvxsim" --dir "$two" create second --kind player --mode updater --media-size 64M
 touch -d '1 minute ago' "$two/second.dev"
 expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second-before.img"
-HVX_SIM="$two" expect 0 "$kvdevice" format --label TWO
+HVX_SIM="$two" expect 0 "$kvdevice" --drive D format --label TWO
 has "$dir/out" "drive: D:"
 expect 0 "$hvxsim" --dir "$two" export-drive first 1 "$dir/first.img"
 expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second.img"

@@ -7,6 +7,9 @@
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev.h"
 #include "updater/device/tool/kvdevice_report.h"
+#include "updater/device/tool/kvdevice_select.h"
+#include "platform/device_lock.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +25,10 @@ namespace {
 constexpr int kNotFound = -22;
 constexpr int kNoImage = -11;
 constexpr int kMediaNotInitialised = -43;
+constexpr int kLimitedDevice = -68;
+constexpr int kInvalidHandle = -24;
+// Shorter than one sector cannot be a firmware image: not even its header fits.
+constexpr std::size_t kShortestImage = 512;
 
 class StderrLog : public CKvBaseToLogger {
 public:
@@ -81,6 +88,7 @@ public:
     Report& report() { return report_; }
     CKvUsbMscDev& dev() { return *dev_; }
     CKvConfigInfo& config() { return config_; }
+    CKvUpdater* updater() { return updater_.get(); }
 
     // Makes the device object; 0 or its construction error.
     int MakeDevice(bool acceptErased) {
@@ -90,47 +98,104 @@ public:
         return dev_->GetLastError();
     }
 
-    // Finds the player in the chosen mode, or in updater then hostlink mode.
-    // -22 when none is found, else the open's result.
-    int OpenPlayer(bool acceptErased) {
-        if (int err = MakeDevice(acceptErased))
-            return err;
+    // Chooses the player (--drive, --serial, or the only one), narrows the
+    // device layer's view to it, takes its lock and opens it. 0, the open's
+    // result, or kExitUsage / kExitFailed once the failure is reported.
+    // `changes`: the command writes the player, so it never guesses.
+    int OpenPlayer(bool changes, int& opened) {
         const std::vector<int> modes = options_.mode ? std::vector<int>{*options_.mode} : std::vector<int>{1, 0};
-        for (int mode : modes) {
-            const int result = dev_->Open(mode);
-            // Found whenever the search kept a letter, even if a firmware
-            // file of the drive table is missing.
-            if (dev_->Transport() && dev_->Transport()->GetDriveLetter()) {
-                report_.Text("drive", std::string(1, dev_->GetDriveLetter()) + ":");
-                report_.Text("mode", mode ? "updater" : "hostlink");
-                return result;
+        std::vector<Player> players = FindPlayers(updater_.get(), modes);
+        std::vector<Player> chosen = players;
+        if (options_.drive)
+            std::erase_if(chosen, [&](const Player& p) { return p.letter != *options_.drive; });
+        if (options_.serial)
+            std::erase_if(chosen, [&](const Player& p) { return CompactSerial(p.serial) != *options_.serial; });
+        if (chosen.empty())
+            return NotFound(players);
+        if (chosen.size() > 1 && changes) {
+            std::string list;
+            for (const Player& p : chosen) {
+                list += std::string("\n  ") + p.letter + ": " + (p.mode ? "updater" : "hostlink") + " mode" +
+                        (p.serial.empty() ? "" : ", serial " + CompactSerial(p.serial));
+                Report& r = report_.Add("players");
+                r.Text("drive", std::string(1, p.letter) + ":");
+                if (!p.serial.empty())
+                    r.Text("serial", CompactSerial(p.serial));
             }
+            FailWith("several players are plugged in; choose one with --drive X or --serial S:" + list,
+                     "choose_player");
+            return kExitUsage;
         }
-        return kNotFound;
+        const Player& p = chosen.front();
+        report_.Text("drive", std::string(1, p.letter) + ":");
+        report_.Text("mode", p.mode ? "updater" : "hostlink");
+        const std::string identity =
+            "player-" + (p.serial.empty() ? std::string("drive-") + p.letter : CompactSerial(p.serial));
+        platform::DeviceLockAttempt lock = platform::try_lock_device(identity);
+        if (lock.result == platform::DeviceLockResult::Busy)
+            return FailWith("busy: another program is using this device (" + std::string(1, p.letter) +
+                                ":); try again when it is done",
+                            "busy");
+        if (lock.result == platform::DeviceLockResult::Failed)
+            return FailWith("cannot take the device's lock: " + lock.detail, "lock_failed");
+        lock_ = std::move(lock.lock);
+        ShowOnlyDrive(p.letter);
+        // Erased media is found too (-43), so the command can say so.
+        if (int err = MakeDevice(true))
+            return Fail("no device access", err);
+        opened = dev_->Open(p.mode);
+        if (!dev_->Transport() || dev_->GetDriveLetter() != p.letter)
+            return Fail("the player on " + std::string(1, p.letter) +
+                            ": stopped answering (unplugged?); plug it in again and repeat the command",
+                        opened ? opened : kNotFound);
+        return 0;
+    }
+
+    // Why no player was found, and what to do.
+    int NotFound(const std::vector<Player>& players) {
+        std::string message = "no player found; plug one in (or check the cable)";
+        if (options_.drive || options_.serial) {
+            message = std::string("no player ") +
+                      (options_.drive ? std::string("on drive ") + *options_.drive + ":" : "with serial " + *options_.serial) +
+                      "; kvdevice list shows the players plugged in";
+        } else if (options_.mode) {
+            const int other = *options_.mode ? 0 : 1;
+            if (!FindPlayers(updater_.get(), {other}).empty())
+                message = std::string("no player in ") + (*options_.mode ? "updater" : "hostlink") +
+                          " mode; the player plugged in runs in " + (other ? "updater" : "hostlink") +
+                          " mode (use --mode " + (other ? "updater" : "hostlink") + " or leave --mode out)";
+        }
+        (void)players;
+        return Fail(message, kNotFound);
     }
 
     // Locks the player's drives for a write; the device layer dismounts a
     // volume the system has mounted, as it does for the updater.
     int Lock() { return dev_->LockDrives(); }
 
+    // A failure with the updater's code: what happened and what to do, then
+    // the updater's own text for the code.
     int Fail(const std::string& what, int code) {
         std::string text;
         std::string details;
         if (code > -62 && code <= 0)
             resource_->BuildErrorText(code, text, details, false);
-        if (text.empty())
-            text = "error " + std::to_string(code);
-        std::cerr << "kvdevice: " << what << ": " << text << (details.empty() ? "" : " " + details) << " (" << code
-                  << ")\n";
+        std::string message = what;
+        if (!text.empty())
+            message += ": " + text + (details.empty() ? "" : " " + details);
+        message += " (" + std::to_string(code) + ")";
+        std::cerr << "kvdevice: " << message << "\n";
         report_.Flag("ok", false);
         report_.Number("error", code);
-        report_.Text("message", text);
+        report_.Text("message", message);
         Print();
         return kExitFailed;
     }
-    int FailWith(const std::string& message) {
+    // A failure kvdevice finds itself; `error` names it for scripts.
+    int FailWith(const std::string& message, const std::string& error) {
         std::cerr << "kvdevice: " << message << "\n";
         report_.Flag("ok", false);
+        report_.Text("error", error);
         report_.Text("message", message);
         Print();
         return kExitFailed;
@@ -168,36 +233,69 @@ private:
     std::unique_ptr<CKvResource> resource_;
     std::unique_ptr<CKvUpdater> updater_;
     std::unique_ptr<CKvUsbMscDev> dev_;
+    std::unique_ptr<platform::DeviceLock> lock_;
     Report report_;
 };
+
+// What an open's code means for this command and what to do about it.
+std::string OpenFailure(int code) {
+    switch (code) {
+    case kMediaNotInitialised:
+        return "the player's media is erased (not initialised), so it has no drives to work on; "
+               "kvdevice allocate sets the media up";
+    case kLimitedDevice:
+        return "the player runs a limited firmware that does not answer this command; "
+               "start it in updater mode and run the command again";
+    case kNoImage:
+        return "a firmware file of the drive table is missing from " + std::filesystem::current_path().string() +
+               "; give the folder that holds it with --dir";
+    case kInvalidHandle:
+        return "the player stopped answering (unplugged?); plug it in again and repeat the command";
+    default:
+        return "cannot open the player";
+    }
+}
+
+// Images too short to be firmware are refused before anything is written.
+std::string ShortImage(CKvUsbMscDev& dev) {
+    for (int i = 0; i < dev.SystemDriveCount(); ++i) {
+        const CKvSystemDrive* d = dev.SystemDrive(i);
+        if (d->Image() && d->Image()->Size() < kShortestImage)
+            return "the firmware file " + d->Image()->FileName() + " holds " + std::to_string(d->Image()->Size()) +
+                   " bytes, too few for a firmware image (at least " + std::to_string(kShortestImage) +
+                   "); nothing was written";
+    }
+    return {};
+}
 
 int List(Session& s, const Options& options) {
     if (int err = s.MakeDevice(true))
         return s.Fail("no device access", err);
-    CKvScsi* t = s.dev().Transport();
     const std::vector<int> modes = options.mode ? std::vector<int>{*options.mode} : std::vector<int>{1, 0};
     int found = 0;
-    for (int mode : modes)
-        for (int index = 0; index < 26; ++index) {
-            const int r = t->OpenByDriveLetter(index, mode);
-            if (r != 0 && r != -68)
-                break;
-            Report& p = s.report().Add("players");
-            p.Text("drive", std::string(1, t->GetDriveLetter()) + ":");
-            p.Text("mode", mode ? "updater" : "hostlink");
-            p.Text("protocol",
-                   std::to_string(t->GetProtocolMajor()) + "." + std::to_string(t->GetProtocolMinor()));
-            p.Flag("limited", r == -68);
-            ++found;
-        }
+    for (const Player& player : FindPlayers(s.updater(), modes)) {
+        if ((options.drive && player.letter != *options.drive) ||
+            (options.serial && CompactSerial(player.serial) != *options.serial))
+            continue;
+        Report& p = s.report().Add("players");
+        p.Text("drive", std::string(1, player.letter) + ":");
+        p.Text("mode", player.mode ? "updater" : "hostlink");
+        p.Text("protocol", player.protocol);
+        p.Flag("limited", player.limited);
+        if (!player.serial.empty())
+            p.Text("serial", CompactSerial(player.serial));
+        ++found;
+    }
     s.report().Number("found", found);
     return s.Done();
 }
 
 int Info(Session& s) {
-    const int opened = s.OpenPlayer(true);
-    if (opened == kNotFound || (opened && opened != kMediaNotInitialised && opened != kNoImage))
-        return s.Fail("cannot open the player", opened);
+    int opened = 0;
+    if (int exit = s.OpenPlayer(false, opened))
+        return exit;
+    if (opened && opened != kMediaNotInitialised && opened != kNoImage)
+        return s.Fail(OpenFailure(opened), opened);
     CKvUsbMscDev& dev = s.dev();
     Report& r = s.report();
     r.Flag("limited", dev.IsLimited());
@@ -237,32 +335,48 @@ int Info(Session& s) {
 }
 
 int Allocate(Session& s) {
-    const int opened = s.OpenPlayer(true);
+    int opened = 0;
+    if (int exit = s.OpenPlayer(true, opened))
+        return exit;
     if (opened && opened != kMediaNotInitialised)
-        return s.Fail("cannot open the player", opened);
+        return s.Fail(OpenFailure(opened), opened);
     CKvUsbMscDev& dev = s.dev();
     if (int err = dev.LoadImages())
-        return s.Fail("cannot load the firmware files", err);
+        return s.Fail(OpenFailure(err == kNoImage ? kNoImage : 0), err);
+    if (std::string shortImage = ShortImage(dev); !shortImage.empty())
+        return s.FailWith(shortImage, "short_image");
     const bool erased = dev.IsMediaErased();
     // Erased media has no volume the system could hold on to.
     if (int err = s.Lock(); err && !erased)
         return s.Fail("cannot lock the player's drives", err);
+    // Past the erase the player's old content is gone: a failure from here
+    // on leaves it half allocated, and running allocate again completes it.
+    const std::string again = "; the media is left erased or half allocated: plug the player in again if it was "
+                              "unplugged and run kvdevice allocate again";
     if (int err = dev.EraseLogicalMedia(0))
-        return s.Fail("cannot erase the media", err);
+        return s.Fail(err == kInvalidHandle ? "the player stopped answering during the erase (unplugged?)" + again
+                                            : "cannot erase the media" + again,
+                      err);
     if (int err = dev.AllocateLogicalMedia())
-        return s.Fail("cannot allocate the media", err);
+        return s.Fail(err == kInvalidHandle ? "the player stopped answering during the allocation (unplugged?)" + again
+                                            : "cannot allocate the media" + again,
+                      err);
     if (int err = dev.ReadAllocationTable())
-        return s.Fail("cannot read the new allocation table", err);
+        return s.Fail("cannot read the new allocation table" + again, err);
     dev.UnlockDrives();
     s.AddTable(dev.AllocationTable());
     return s.Done();
 }
 
 int Format(Session& s, const Options& options) {
-    const int opened = s.OpenPlayer(false);
+    int opened = 0;
+    if (int exit = s.OpenPlayer(true, opened))
+        return exit;
     if (opened && opened != kNoImage)
-        return s.Fail("cannot open the player", opened);
+        return s.Fail(OpenFailure(opened), opened);
     CKvUsbMscDev& dev = s.dev();
+    if (dev.IsLimited())
+        return s.Fail(OpenFailure(kLimitedDevice), kLimitedDevice);
     if (options.fileSystem)
         s.config().SetFileSystem(static_cast<std::uint8_t>(*options.fileSystem));
     if (options.label)
@@ -282,16 +396,28 @@ int Format(Session& s, const Options& options) {
 }
 
 int WriteFirmware(Session& s) {
-    const int opened = s.OpenPlayer(false);
+    int opened = 0;
+    if (int exit = s.OpenPlayer(true, opened))
+        return exit;
     if (opened)
-        return s.Fail("cannot open the player", opened);
+        return s.Fail(OpenFailure(opened), opened);
     CKvUsbMscDev& dev = s.dev();
+    if (dev.IsLimited())
+        return s.Fail(OpenFailure(kLimitedDevice), kLimitedDevice);
     if (int err = dev.LoadImages())
-        return s.Fail("cannot load the firmware files", err);
+        return s.Fail(OpenFailure(err == kNoImage ? kNoImage : 0), err);
+    if (std::string shortImage = ShortImage(dev); !shortImage.empty())
+        return s.FailWith(shortImage, "short_image");
+    // The table is read again below; a player that no longer answers must
+    // not be told to re-allocate (which erases everything).
+    if (int err = dev.ReadAllocationTable())
+        return s.Fail(OpenFailure(kInvalidHandle), err);
     int needed = 1;
     dev.IsAllocationChangeNeeded(needed);
     if (needed)
-        return s.FailWith("the player's allocation table does not fit the drive table; run kvdevice allocate first");
+        return s.FailWith("the player's allocation table does not fit the drive table; run kvdevice allocate first "
+                          "(it erases everything on the player)",
+                          "allocation_mismatch");
     if (int err = s.Lock())
         return s.Fail("cannot lock the player's drives", err);
     if (int err = dev.DownloadSystemDrives()) {
@@ -318,11 +444,25 @@ bool IsCommand(const std::string& name) {
 }
 
 int Run(const Options& options) {
+    const platform::EnvironmentProblems env = platform::environment_problems();
+    for (const std::string& warning : env.warnings)
+        std::cerr << "kvdevice: warning: " << warning << "\n";
+    if (!env.error.empty()) {
+        std::cerr << "kvdevice: " << env.error << "\n";
+        if (options.json)
+            std::cout << "{\"command\":" << JsonQuote(options.command) << ",\"ok\":false,\"error\":\"no_device_folder\","
+                      << "\"message\":" << JsonQuote(env.error) << "}\n";
+        return kExitFailed;
+    }
     if (options.folder) {
         std::error_code ec;
         std::filesystem::current_path(*options.folder, ec);
         if (ec) {
-            std::cerr << "kvdevice: cannot use the folder " << *options.folder << ": " << ec.message() << "\n";
+            const std::string message = "cannot use the firmware folder " + *options.folder + ": " + ec.message();
+            std::cerr << "kvdevice: " << message << "\n";
+            if (options.json)
+                std::cout << "{\"command\":" << JsonQuote(options.command) << ",\"ok\":false,\"error\":\"no_folder\","
+                          << "\"message\":" << JsonQuote(message) << "}\n";
             return kExitFailed;
         }
     }

@@ -18,6 +18,8 @@ struct Options {
     std::optional<std::string> folder;
     std::optional<int> fileSystem;  // 1 FAT16, 2 FAT32
     std::optional<std::string> label;
+    std::optional<char> drive;          // --drive X
+    std::optional<std::string> serial;  // --serial S, compacted hex
 };
 
 bool IsCommand(const std::string& name);

@@ -6,7 +6,10 @@
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/tool/kvdevice_commands.h"
 #include "updater/device/tool/kvdevice_modes.h"
+#include "updater/device/tool/kvdevice_select.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -18,7 +21,8 @@ using namespace hvx::kvdevice;
 namespace {
 
 const char* kUsage =
-    "usage: kvdevice [--json] [--verbose] [--mode hostlink|updater] [--dir FOLDER] COMMAND [OPTIONS]\n"
+    "usage: kvdevice [--json] [--verbose] [--mode hostlink|updater] [--drive X | --serial S] [--dir FOLDER]\n"
+    "                COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
     "  list                 the players found and the mode each runs in\n"
@@ -37,6 +41,10 @@ const char* kUsage =
     "\n"
     "Options:\n"
     "  --mode MODE          use only a player in this mode (default: updater, then hostlink)\n"
+    "  --drive X            use the player on drive X: (see list)\n"
+    "  --serial S           use the player with this chip serial number (hex, see list)\n"
+    "                       allocate, format and write-firmware need one of these when\n"
+    "                       several players are plugged in\n"
     "  --dir FOLDER         folder of the drive table's firmware files (default: current)\n"
     "  --json               print the result as one JSON object\n"
     "  --verbose            print the device log to standard error\n"
@@ -86,6 +94,26 @@ int main(int argc, char** argv) {
             if (!v)
                 return kExitUsage;
             options.label = *v;
+        } else if (a == "--drive") {
+            const std::string* v = value("--drive");
+            if (!v)
+                return kExitUsage;
+            std::string letter = *v;
+            if (letter.size() == 2 && letter[1] == ':')
+                letter.pop_back();
+            if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
+                return Usage("--drive is a drive letter such as E, not \"" + *v + "\"");
+            options.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+        } else if (a == "--serial") {
+            const std::string* v = value("--serial");
+            if (!v)
+                return kExitUsage;
+            // Hex pairs, optionally separated by spaces or colons.
+            options.serial = CompactSerial(*v);
+            const auto separators = std::count_if(v->begin(), v->end(), [](char c) { return c == ' ' || c == ':'; });
+            if (options.serial->empty() || options.serial->size() % 2 ||
+                options.serial->size() + std::size_t(separators) != v->size())
+                return Usage("--serial is the chip serial number in hexadecimal, as list shows it");
         } else if (a == "--dir") {
             const std::string* v = value("--dir");
             if (!v)
@@ -101,6 +129,8 @@ int main(int argc, char** argv) {
     }
     if (options.command.empty())
         return Usage("no command given");
+    if (options.drive && options.serial)
+        return Usage("give only one of --drive and --serial");
     if (IsSearchCommand(options.command))
         return RunSearch(options);
     if (!IsCommand(options.command))
