@@ -1,5 +1,6 @@
 #include "test_support/wx_test_support.h"
 #include "updater/app/kv_application.h"
+#include "updater/app/kv_language.h"
 #include "updater/app/ui/kv_message_box.h"
 #include "updater/app/ui/tests/ui_test_support.h"
 
@@ -202,6 +203,47 @@ TEST(MessageBox, EveryTextShowsWhole) {
         CKvMessageBox box(r.resource, c.type, "Caption", c.text, c.details, nullptr);
         box.Expand();
         ExpectTextsFit(box, c.text, c.details);
+    }
+}
+
+// In each of the nine languages the buttons carry the table's texts whole
+// and the longest messages fit, as the error box and the questions show them.
+TEST(MessageBox, EveryLanguageShowsItsTextsWhole) {
+    for (const auto& language : UpdaterLanguages()) {
+        SCOPED_TRACE(language.nativeName);
+        ProductResources r(language.id);
+        auto tableText = [&](int id) {
+            std::string text;
+            r.resource.LoadString(id, text);
+            return text;
+        };
+        struct Case {
+            int type;
+            std::string text, details;
+        };
+        std::vector<Case> cases = {{kMessageQuestion, tableText(3161), tableText(3631)},
+                                   {kMessageWarning, tableText(3640), tableText(3636)}};
+        for (int code : {-60, -53, -23, -1, -66}) {
+            std::string text, details;
+            r.resource.BuildErrorText(code, text, details, false);
+            cases.push_back({kMessageError, text, details.empty() ? tableText(3208) + "0x0101" : details});
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text.substr(0, 40));
+            CKvMessageBox box(r.resource, c.type, tableText(4017), c.text, c.details, nullptr);
+            box.Expand();
+            ExpectTextsFit(box, c.text, c.details);
+            for (auto [id, stringId] : {std::pair{int(CKvMessageBox::kIdOk), 4016}, {int(CKvMessageBox::kIdYes), 4014},
+                                        {int(CKvMessageBox::kIdNo), 4015}, {int(CKvMessageBox::kIdCollapse), 4012}}) {
+                auto* button = wxDynamicCast(box.FindWindow(id), wxButton);
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->GetLabel(), wxString::FromUTF8(tableText(stringId))) << stringId;
+                if (button->IsShown()) {
+                    EXPECT_LE(button->GetBestSize().GetWidth(), button->GetSize().GetWidth()) << stringId;
+                    EXPECT_LE(button->GetBestSize().GetHeight(), button->GetSize().GetHeight()) << stringId;
+                }
+            }
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 namespace hvx::updater::testing {
 
 struct ProductResources {
-    ProductResources() : resource(&config, 0x0409) { config.Load(&resource); }
+    explicit ProductResources(std::uint16_t language = 0x0409) : resource(&config, language) { config.Load(&resource); }
     CKvConfigInfo config;
     CKvResource resource;
 };
