@@ -191,7 +191,7 @@ void wxMainFrame::react(std::uint32_t type, const payload& data) {
             model_type = model_.model_type;
         }
         for (page_id p : pages_done_after_device_state(current_page_, STATUS_NOT_SYNCED, model_type))
-            pages_.pages[p]->set_status(STATUS_NOT_SYNCED);
+            pages_.status_holder(p).set_status(STATUS_NOT_SYNCED);
         if (auto report = write_failure_of(data))
             show_message_box(report->why == WRITE_REFUSED ? BOX_WRITE_REFUSED : BOX_WRITE_NOT_TAKEN);
         break;
