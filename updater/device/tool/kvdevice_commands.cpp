@@ -104,7 +104,9 @@ public:
     // `changes`: the command writes the player, so it never guesses.
     int OpenPlayer(bool changes, int& opened) {
         const std::vector<int> modes = options_.mode ? std::vector<int>{*options_.mode} : std::vector<int>{1, 0};
-        std::vector<Player> players = FindPlayers(updater_.get(), modes);
+        // Other players are asked for their serial number only when it
+        // chooses, or when the choice must be listed.
+        std::vector<Player> players = FindPlayers(updater_.get(), modes, options_.serial.has_value());
         std::vector<Player> chosen = players;
         if (options_.drive)
             std::erase_if(chosen, [&](const Player& p) { return p.letter != *options_.drive; });
@@ -113,6 +115,8 @@ public:
         if (chosen.empty())
             return NotFound(players);
         if (chosen.size() > 1 && changes) {
+            for (Player& p : chosen)
+                ReadSerial(updater_.get(), p);
             std::string list;
             for (const Player& p : chosen) {
                 list += std::string("\n  ") + p.letter + ": " + (p.mode ? "updater" : "hostlink") + " mode" +
@@ -126,7 +130,9 @@ public:
                      "choose_player");
             return kExitUsage;
         }
-        const Player& p = chosen.front();
+        Player& p = chosen.front();
+        if (p.serial.empty())
+            ReadSerial(updater_.get(), p);
         report_.Text("drive", std::string(1, p.letter) + ":");
         report_.Text("mode", p.mode ? "updater" : "hostlink");
         const std::string identity =
@@ -160,7 +166,7 @@ public:
                       "; kvdevice list shows the players plugged in";
         } else if (options_.mode) {
             const int other = *options_.mode ? 0 : 1;
-            if (!FindPlayers(updater_.get(), {other}).empty())
+            if (!FindPlayers(updater_.get(), {other}, false).empty())
                 message = std::string("no player in ") + (*options_.mode ? "updater" : "hostlink") +
                           " mode; the player plugged in runs in " + (other ? "updater" : "hostlink") +
                           " mode (use --mode " + (other ? "updater" : "hostlink") + " or leave --mode out)";
@@ -273,7 +279,7 @@ int List(Session& s, const Options& options) {
         return s.Fail("no device access", err);
     const std::vector<int> modes = options.mode ? std::vector<int>{*options.mode} : std::vector<int>{1, 0};
     int found = 0;
-    for (const Player& player : FindPlayers(s.updater(), modes)) {
+    for (const Player& player : FindPlayers(s.updater(), modes, true)) {
         if ((options.drive && player.letter != *options.drive) ||
             (options.serial && CompactSerial(player.serial) != *options.serial))
             continue;
@@ -422,7 +428,11 @@ int WriteFirmware(Session& s) {
         return s.Fail("cannot lock the player's drives", err);
     if (int err = dev.DownloadSystemDrives()) {
         dev.UnlockDrives();
-        return s.Fail("writing the firmware failed", err);
+        return s.Fail(std::string(err == kInvalidHandle ? "the player stopped answering (unplugged?)"
+                                                        : "writing the firmware failed") +
+                          "; the firmware is not completely written: plug the player in again if it was "
+                          "unplugged and run kvdevice write-firmware again",
+                      err);
     }
     dev.UnlockDrives();
     for (int i = 0; i < dev.SystemDriveCount(); ++i) {

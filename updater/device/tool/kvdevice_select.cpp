@@ -90,7 +90,23 @@ std::string CompactSerial(const std::string& text) {
     return out;
 }
 
-std::vector<Player> FindPlayers(CKvUpdater* updater, const std::vector<int>& modes) {
+void ReadSerial(CKvUpdater* updater, Player& p) {
+    // From the chip of the player alone on the view.
+    ShowOnlyDrive(p.letter);
+    KvMscOptions options;
+    options.acceptUninitializedMedia = true;
+    CKvUsbMscDev dev(updater, options);
+    const int opened = dev.Open(p.mode);
+    CKvByteArray serial;
+    p.serial.clear();
+    if ((opened == 0 || opened == -43 || opened == -11) && dev.GetDriveLetter() == p.letter &&
+        dev.GetChipSerialNumber(serial) == 0)
+        for (std::size_t i = 0; i < serial.GetSize(); ++i)
+            p.serial += (i ? " " : "") + Hex2(serial.GetData()[i]);
+    ShowOnlyDrive(0);
+}
+
+std::vector<Player> FindPlayers(CKvUpdater* updater, const std::vector<int>& modes, bool serials) {
     ShowOnlyDrive(0);
     std::vector<Player> players;
     {
@@ -116,19 +132,9 @@ std::vector<Player> FindPlayers(CKvUpdater* updater, const std::vector<int>& mod
                 players.push_back(p);
             }
     }
-    // The serial number, from the chip of each player alone on the view.
-    for (Player& p : players) {
-        ShowOnlyDrive(p.letter);
-        KvMscOptions options;
-        options.acceptUninitializedMedia = true;
-        CKvUsbMscDev dev(updater, options);
-        const int opened = dev.Open(p.mode);
-        CKvByteArray serial;
-        if ((opened == 0 || opened == -43 || opened == -11) && dev.GetDriveLetter() == p.letter &&
-            dev.GetChipSerialNumber(serial) == 0)
-            for (std::size_t i = 0; i < serial.GetSize(); ++i)
-                p.serial += (i ? " " : "") + Hex2(serial.GetData()[i]);
-    }
+    if (serials)
+        for (Player& p : players)
+            ReadSerial(updater, p);
     ShowOnlyDrive(0);
     return players;
 }

@@ -19,8 +19,12 @@ struct Player {
     std::string serial;  // hex pairs separated by spaces; empty when it cannot be read
 };
 
-// The players on the bus, searched in `modes` order (a player shows up once).
-std::vector<Player> FindPlayers(hvx::updater::CKvUpdater* updater, const std::vector<int>& modes);
+// The players on the bus, searched in `modes` order (a player shows up once),
+// with their serial numbers when `serials` (that opens each player: leave it
+// out where other players need not be asked).
+std::vector<Player> FindPlayers(hvx::updater::CKvUpdater* updater, const std::vector<int>& modes, bool serials);
+// Reads `player`'s chip serial number (empty when it reports none).
+void ReadSerial(hvx::updater::CKvUpdater* updater, Player& player);
 
 // From now on the device layer sees only drive `letter` (0: every drive).
 void ShowOnlyDrive(char letter);
