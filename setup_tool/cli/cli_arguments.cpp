@@ -8,9 +8,9 @@ const char* const kUsageText =
     R"(usage: hvxcam [options] COMMAND [ARGS]
 
 Reads and writes the HVX recorder plugged into this PC, through the same
-recorder link as HVXCamSetupTool. Only the recorder the setup tool would serve
-is read and written: the first one found whose card does not hold all four
-marker files (info.dat, schedule.dat, settings.dat, time.dat).
+recorder link as HVXCamSetupTool. Without --drive the recorder the setup tool
+would serve is read and written: the first one found whose card does not hold
+all four marker files (info.dat, schedule.dat, settings.dat, time.dat).
 
 Commands:
   list                      the recorders present: letter, model, firmware,
@@ -28,13 +28,16 @@ Commands:
   schedule print            the weekly schedule as text (see below)
   schedule load FILE        send the schedule in FILE ("-" reads stdin) with the
                             recorder's settings block; the block's byte 9 must
-                            be 5, or give --schedule-mode to set it
+                            be 5, or give --schedule-mode to set it; input
+                            without any schedule line is refused
+  schedule clear            send an empty schedule (every slot free), as load
 
 Options:
-  --drive X                 the recorder's letter; must be the served one
-                            (with list: only that drive is listed)
+  --drive X                 the recorder at drive X is served, whatever else is
+                            plugged in (with list: only that drive is listed)
   --json                    one JSON document on stdout
-  --timeout SECONDS         how long to wait for the recorder (default 20)
+  --timeout SECONDS         how long to wait for the recorder to be plugged in
+                            and to answer (default 20; list never waits)
   -h, --help                this text
 
 Schedule text: "kind 2" (3-hour slots) or "kind 3" (1-hour slots), then one
@@ -42,7 +45,8 @@ line per run of equal slots: DAY START-END FLAGS, e.g.
   Mon 08:00-18:00 record
   Sat 22:00-24:00 record,motion,voice
 Days Sun..Sat; whole-slot hours, end exclusive; flags record, voice, motion,
-vibration, pir, reserved ("record" alone records always). Unlisted slots are free.
+vibration, pir, reserved ("record" alone records always; a trigger without
+"record" is kept but the slot does not record). Unlisted slots are free.
 
 Every write is read back; the fresh state is printed. HVX_SIM=FOLDER uses the
 virtual recorders of FOLDER instead of the PC's drives.
@@ -163,8 +167,12 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
             if (auto e = extra(3); !e.error.empty())
                 return e;
             o.schedule_file = words[2];
+        } else if (words.size() >= 2 && words[1] == "clear") {
+            o.command = command_kind::schedule_clear;
+            if (auto e = extra(2); !e.error.empty())
+                return e;
         } else {
-            return usage_error("schedule takes \"print\" or \"load FILE\"");
+            return usage_error("schedule takes \"print\", \"load FILE\" or \"clear\"");
         }
     } else {
         return usage_error("unknown command '" + cmd + "'");
@@ -172,8 +180,8 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
 
     if ((bytes_text || !o.block_file.empty()) && o.command != command_kind::write_settings)
         return usage_error("--bytes and --file belong to write-settings");
-    if (o.schedule_mode && o.command != command_kind::schedule_load)
-        return usage_error("--schedule-mode belongs to schedule load");
+    if (o.schedule_mode && o.command != command_kind::schedule_load && o.command != command_kind::schedule_clear)
+        return usage_error("--schedule-mode belongs to schedule load and schedule clear");
     return {o, {}};
 }
 

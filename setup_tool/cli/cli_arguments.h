@@ -11,7 +11,7 @@
 
 namespace hvx::setup::cli {
 
-enum class command_kind { help, list, show, set_clock, write_settings, schedule_print, schedule_load };
+enum class command_kind { help, list, show, set_clock, write_settings, schedule_print, schedule_load, schedule_clear };
 
 // The recorder's clock takes dates in these years (as the setup tool's date page).
 inline constexpr int kFirstClockYear = 2010;
@@ -32,7 +32,7 @@ struct cli_options {
 
     // schedule load
     std::string schedule_file;
-    bool schedule_mode = false;  // also set settings byte 9 to 5
+    bool schedule_mode = false;  // schedule load/clear: also set settings byte 9 to 5
 };
 
 // Usage errors come back as the error text (exit status 2).

@@ -6,7 +6,10 @@
 #include "setup_tool/link/drive_registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,6 +22,9 @@ namespace {
 constexpr const char* kRenameFailedText =
     "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.";
 constexpr const char* kChooseProfileText = "Please choose one profile before sync settings.";
+constexpr const char* kReadFailedText =
+    "could not be read (a page of the recorder did not come back), so nothing is shown. "
+    "Check the cable and the card, then run the command again";
 
 // A running recorder clock may have moved on by the time it is read back.
 constexpr std::int64_t kClockSlackSeconds = 5;
@@ -30,7 +36,7 @@ std::int64_t seconds_since_1970(std::chrono::system_clock::time_point t) {
 class command_run {
 public:
     command_run(const cli_options& o, platform::Platform& platform, std::ostream& out, std::ostream& err)
-        : o_(o), platform_(platform), out_(out), err_(err), link_(platform) {}
+        : o_(o), platform_(platform), out_(out), err_(err), link_(platform, o.drive.value_or(0)) {}
 
     int run() {
         switch (o_.command) {
@@ -40,6 +46,7 @@ public:
         case command_kind::write_settings: return write_settings();
         case command_kind::schedule_print: return schedule_print();
         case command_kind::schedule_load: return schedule_load();
+        case command_kind::schedule_clear: return send_schedule("", "schedule clear");
         case command_kind::help: break;
         }
         out_ << kUsageText;
@@ -54,17 +61,18 @@ private:
         return status;
     }
 
-    bool scan() {
-        if (link_.scan(from_now()))
+    // Commands that need a recorder wait up to --timeout for one to be plugged in.
+    bool scan(bool wait_for_recorder) {
+        if (link_.scan(from_now(), wait_for_recorder))
             return true;
         fail("timed out waiting for the recorder link");
         return false;
     }
 
     // Scans and checks that the served recorder (the one --drive names, if
-    // given) is there with its card. EXIT_DONE when it is.
+    // given) is there, with its card, and could be read. EXIT_DONE when it is.
     int connect() {
-        if (!scan())
+        if (!scan(true))
             return EXIT_FAILED;
         const drive_registry& registry = link_.recorder().registry();
         char served = link_.served();
@@ -73,14 +81,10 @@ private:
             auto state = registry.state_of(wanted);
             if (!state)
                 return fail(std::string("no recorder at drive ") + wanted + ":");
-            if (served != wanted) {
-                if (*state == FILES_ALL_PRESENT)
-                    return fail(std::string("the recorder at ") + wanted +
-                                ": is not served: its card holds all four marker files "
-                                "(info.dat, schedule.dat, settings.dat, time.dat)");
-                return fail(std::string("the recorder at ") + wanted + ": is not served: only one recorder is " +
-                            "served at a time, and that is the one at " + served + ":");
-            }
+            if (served != wanted)
+                return fail(std::string("the recorder at ") + wanted +
+                            ": is not served: its card holds all four marker files "
+                            "(info.dat, schedule.dat, settings.dat, time.dat)");
         }
         if (!served) {
             if (registry.count_with_state(FILES_ALL_PRESENT) > 0)
@@ -89,6 +93,8 @@ private:
         }
         if (!link_.served_has_card())
             return fail(std::string("the recorder at ") + served + ": has no memory card");
+        if (link_.served_read_failed())
+            return fail(std::string("the recorder at ") + served + ": " + kReadFailedText);
         return EXIT_DONE;
     }
 
@@ -98,7 +104,8 @@ private:
 
     // Waits for the state the recorder module reads after a write.
     int wait_for_fresh_state(int records) {
-        switch (link_.wait_for_states(records, from_now())) {
+        last_outcome_ = link_.wait_for_states(records, from_now());
+        switch (last_outcome_) {
         case link_outcome::ok:
             return EXIT_DONE;
         case link_outcome::no_card:
@@ -115,6 +122,10 @@ private:
             return fail(std::string("the recorder at ") + link_.served() +
                         ": did not take the write, so it is not saved. Unplug the recorder, plug it in again "
                         "and run the command again");
+        case link_outcome::read_failed:
+            return fail(std::string("the recorder at ") + link_.served() +
+                        ": could not be read back after the write, so it is not known whether the write took. "
+                        "Check the cable and the card, then run the command again");
         case link_outcome::timeout:
             break;
         }
@@ -141,7 +152,7 @@ private:
     }
 
     int list() {
-        if (!scan())
+        if (!scan(false))
             return EXIT_FAILED;
         std::vector<recorder_listing> rows;
         char served = link_.served();
@@ -154,7 +165,7 @@ private:
             row.marker_files = link_.recorder().registry().state_of(letter) == FILES_ALL_PRESENT;
             // Both workers are idle now, so the card test may run here.
             row.card = row.served ? link_.served_has_card() : link_.recorder().has_card(letter);
-            if (row.served && row.card) {
+            if (row.served && row.card && !link_.served_read_failed()) {
                 recorder_snapshot s = snapshot();
                 row.model = s.model;
                 row.firmware = s.firmware;
@@ -187,12 +198,27 @@ private:
         std::int64_t before = seconds_since_1970(platform_.now());
         link_.bridge().set_clock(utc);
         bool rename_failed = report_boxes();
+        const auto& renames = link_.bridge().last_renames();
+        std::string folder = std::string(1, link_.served()) + ":\\HVX\\";
+        if (!o_.json)
+            for (const recording_rename& r : renames)
+                out_ << "renamed " << folder << r.from << " to " << r.to << "\n";
         if (int status = wait_for_fresh_state(1))
             return status;
         std::int64_t after = seconds_since_1970(platform_.now());
 
         recorder_snapshot s = snapshot();
-        print_state(s);
+        if (o_.json) {
+            std::string json = state_json(s);
+            json.pop_back();  // the closing brace: the renames go inside
+            json += ",\"renamed\":[";
+            for (std::size_t i = 0; i < renames.size(); ++i)
+                json += std::string(i ? "," : "") + "{\"from\":" + json_string(folder + renames[i].from) +
+                        ",\"to\":" + json_string(folder + renames[i].to) + "}";
+            out_ << json << "]}\n";
+        } else {
+            print_state(s);
+        }
         std::int64_t low = utc ? *utc : before, high = utc ? *utc : after;
         if (s.clock < low - kClockSlackSeconds || s.clock > high + kClockSlackSeconds || s.zone_offset != zone ||
             s.daylight != 0)
@@ -215,8 +241,13 @@ private:
         if (report_boxes())
             return EXIT_FAILED;  // refused: nothing was sent
         // A send with the schedule ends in two reads: after the block and after chunk 0.
-        if (int status = wait_for_fresh_state(sent_schedule ? 2 : 1))
+        if (int status = wait_for_fresh_state(sent_schedule ? 2 : 1)) {
+            // The chunks are written one by one: some days may be new, others old.
+            if (sent_schedule && last_outcome_ != link_outcome::write_refused)
+                fail("the schedule may be partly written (some days new, some old). Running the same command "
+                     "again completes it");
             return status;
+        }
 
         recorder_snapshot s = snapshot();
         print_state(s);
@@ -241,6 +272,9 @@ private:
                 return fail(o_.block_file + ": " + parsed_block.error, EXIT_USAGE);
             block = *parsed_block.value;
         }
+        if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0xFF; }))
+            return fail(std::string("a settings block of all 0xFF is never sent: \"") + kChooseProfileText + "\"",
+                        EXIT_USAGE);
         if (int status = connect())
             return status;
         return send_and_check(block);
@@ -261,6 +295,15 @@ private:
         std::string text;
         if (!read_input(o_.schedule_file, text))
             return EXIT_USAGE;
+        if (schedule_text_is_empty(text))
+            return fail(o_.schedule_file + ": no schedule given (the input is empty); nothing is sent. "
+                        "To free every slot, use 'hvxcam schedule clear'",
+                        EXIT_USAGE);
+        return send_schedule(text, o_.schedule_file);
+    }
+
+    // Sends the schedule `text` (from `source`) with the recorder's settings block.
+    int send_schedule(const std::string& text, const std::string& source) {
         if (int status = connect())
             return status;
 
@@ -268,14 +311,10 @@ private:
         if (!current.schedule)
             return fail(std::string("the recorder at ") + current.letter + ": (" + current.model +
                         ") keeps no weekly schedule");
-        auto loaded = parse_schedule_text(text, current.schedule->kind);
-        if (!loaded.model)
-            return fail(o_.schedule_file + ": " + loaded.error, EXIT_USAGE);
         const scheduler_slot& offered = current.schedule->offered_triggers;
-        for (const scheduler_slot& slot : loaded.model->slots)
-            if (slot.pir && !offered.pir)
-                return fail(o_.schedule_file + ": this recorder (" + current.model + ") offers no PIR trigger",
-                            EXIT_USAGE);
+        auto loaded = parse_schedule_text(text, current.schedule->kind, offered.pir ? "" : current.model);
+        if (!loaded.model)
+            return fail(source + ": " + loaded.error, EXIT_USAGE);
         loaded.model->offered_triggers = offered;
 
         settings_bytes block = current.settings;
@@ -306,12 +345,22 @@ private:
         if (name == "-") {
             buffer << std::cin.rdbuf();
         } else {
+            std::error_code ec;
+            if (std::filesystem::is_directory(name, ec)) {
+                fail("cannot read " + name + ": it is a folder, not a file");
+                return false;
+            }
+            errno = 0;
             std::ifstream in(name, std::ios::binary);
             if (!in) {
-                fail("cannot read " + name);
+                fail("cannot read " + name + ": " + (errno ? std::strerror(errno) : "it cannot be opened"));
                 return false;
             }
             buffer << in.rdbuf();
+            if (in.bad()) {
+                fail("cannot read " + name + ": the read failed");
+                return false;
+            }
         }
         text = buffer.str();
         return true;
@@ -322,6 +371,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     link_session link_;
+    link_outcome last_outcome_ = link_outcome::ok;
 };
 
 }  // namespace

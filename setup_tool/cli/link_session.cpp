@@ -10,6 +10,24 @@ namespace hvx::setup::cli {
 namespace {
 // A type no module handles; it only marks a place in a queue.
 constexpr std::uint32_t kQueueMark = 0x4002000;
+// How often drives are looked at again while waiting for a recorder.
+constexpr auto kRescanInterval = std::chrono::milliseconds(200);
+
+// The recorder module, blind to every drive but the one chosen: that one is
+// then served whatever else is plugged in.
+class chosen_drive_interface : public dvr_interface {
+public:
+    chosen_drive_interface(platform::Platform& platform, char only) : dvr_interface(platform), only_(only) {}
+
+protected:
+    void on_drive_arrived(char letter) override {
+        if (!only_ || letter == only_)
+            dvr_interface::on_drive_arrived(letter);
+    }
+
+private:
+    char only_;
+};
 }  // namespace
 
 bool drain_queue(observer& target, deadline until) {
@@ -31,14 +49,14 @@ bool drain_queue(observer& target, deadline until) {
     return passed;
 }
 
-link_session::link_session(platform::Platform& platform) : platform_(platform) {
+link_session::link_session(platform::Platform& platform, char only) : platform_(platform) {
     bridge_ = std::make_unique<app_module_bridge>(
         platform_, model_, [this](std::uint32_t type, const payload& data) { reactions_.push(type, data); },
         [this](int index) {
             std::lock_guard guard(boxes_lock_);
             boxes_.push_back(index);
         });
-    recorder_ = std::make_unique<dvr_interface>(platform_);
+    recorder_ = std::make_unique<chosen_drive_interface>(platform_, only);
 
     wiring_ = std::make_unique<module_wiring>(*bridge_, *recorder_);
 }
@@ -49,14 +67,19 @@ link_session::~link_session() {
     bridge_.reset();
 }
 
-bool link_session::scan(deadline until) {
-    recorder_->scan();
-    // Every arrival is handled once the recorder module has passed them all;
-    // by then a recorder to serve has been chosen (its request is queued).
-    if (!drain_queue(*recorder_, until))
-        return false;
-    if (recorder_->registry().count_with_state(FILES_MISSING) == 0)
-        return true;
+bool link_session::scan(deadline until, bool wait_for_recorder) {
+    for (;;) {
+        recorder_->scan();
+        // Every arrival is handled once the recorder module has passed them all;
+        // by then a recorder to serve has been chosen (its request is queued).
+        if (!drain_queue(*recorder_, until))
+            return false;
+        if (recorder_->registry().count_with_state(FILES_MISSING) > 0)
+            break;
+        if (!wait_for_recorder || std::chrono::steady_clock::now() + kRescanInterval >= until)
+            return true;
+        std::this_thread::sleep_for(kRescanInterval);
+    }
     for (;;) {
         auto r = reactions_.pop_until(until);
         if (!r)
@@ -84,6 +107,8 @@ link_outcome link_session::wait_for_states(int count, deadline until) {
         case MSG_DEVICE_STATE:
             if (is_record(r->data)) {
                 last_record_ = r->data;
+                if (last_record_[record::read_failed])
+                    return link_outcome::read_failed;
                 --count;
             }
             break;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "setup_tool/cli/reaction_queue.h"
 #include "setup_tool/link/app_module_bridge.h"
+#include "setup_tool/link/device_state_record.h"
 #include "setup_tool/link/dvr_interface.h"
 #include "setup_tool/link/module_wiring.h"
 #include "setup_tool/link/recorder_data_model.h"
@@ -28,24 +29,31 @@ enum class link_outcome {
     gone,      // the served recorder left
     write_refused,    // this user may only read the recorder: nothing was written
     write_not_taken,  // a write was sent and failed
+    read_failed,      // a page of the read did not come back
     timeout,
 };
 
 class link_session {
 public:
-    explicit link_session(platform::Platform& platform);
+    // `only`: the one drive letter to look at (0: every letter, the first
+    // recorder without marker files is served, as in the setup tool).
+    explicit link_session(platform::Platform& platform, char only = 0);
     ~link_session();
     link_session(const link_session&) = delete;
     link_session& operator=(const link_session&) = delete;
 
     // Scans D to Z and waits until every drive was looked at and, when a
     // recorder is served, its first complete state (or its missing card) has
-    // come back. False on timeout.
-    bool scan(deadline until);
+    // come back. With `wait_for_recorder`, scans again until a recorder to
+    // serve is plugged in or `until` passes (then true with none served).
+    // False on timeout.
+    bool scan(deadline until, bool wait_for_recorder = false);
 
     // The letter of the served recorder (0: none) and whether it has a card.
     char served() const { return served_; }
     bool served_has_card() const { return served_has_card_; }
+    // Whether a page of the served recorder's first read did not come back.
+    bool served_read_failed() const { return last_record_.size() == record::size && last_record_[record::read_failed]; }
     // The last record handed over for the served recorder (its info page
     // holds the identifier as the recorder sent it).
     const payload& last_record() const { return last_record_; }

@@ -2,6 +2,7 @@
 
 #include "setup_tool/cli/cli_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -149,7 +150,19 @@ std::string format_schedule_json(const scheduler_model& model) {
     return out + "]}";
 }
 
-schedule_parse_result parse_schedule_text(std::string_view text, int kind) {
+bool schedule_text_is_empty(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!split_words(line.substr(0, line.find('#'))).empty())
+            return false;
+    }
+    return true;
+}
+
+schedule_parse_result parse_schedule_text(std::string_view text, int kind, const std::string& no_pir_model) {
     schedule_geometry g = geometry_of(kind);
     if (g.slots_per_day == 0)
         return {nullptr, "this recorder keeps no weekly schedule"};
@@ -225,6 +238,8 @@ schedule_parse_result parse_schedule_text(std::string_view text, int kind) {
         }
         if (is_free(value))
             return fail("no flags given");
+        if (value.pir && !no_pir_model.empty())
+            return fail("this recorder (" + no_pir_model + ") offers no PIR trigger");
 
         for (int s = from / g.hours_per_slot; s < to / g.hours_per_slot; ++s) {
             std::size_t slot = std::size_t(day * g.slots_per_day + s);

@@ -32,8 +32,15 @@ struct schedule_parse_result {
 
 // Parses text for a recorder whose schedule is of `kind` (2 or 3). A "kind"
 // line naming another kind is an error, as is anything outside the slot grid,
-// an unknown day or flag, or two lines covering the same slot.
-schedule_parse_result parse_schedule_text(std::string_view text, int kind);
+// an unknown day or flag, or two lines covering the same slot. A trigger
+// without "record" is kept as written (every slot value round-trips); such a
+// slot does not record. `no_pir_model`, when not empty, names a recorder that offers no
+// PIR trigger: "pir" is then an error on its line.
+schedule_parse_result parse_schedule_text(std::string_view text, int kind, const std::string& no_pir_model = {});
+
+// True when the text holds nothing but blanks and comments: no schedule at
+// all, as an empty file or a broken pipe gives.
+bool schedule_text_is_empty(std::string_view text);
 
 // "record,motion" etc.; empty for a free slot.
 std::string slot_flags_text(const scheduler_slot& slot);

@@ -144,13 +144,14 @@ void app_module_bridge::send_settings(const std::array<std::uint8_t, 48>& block)
 }
 
 void app_module_bridge::rename_pass() {
+    last_renames_.clear();
     char drive = current_drive_;
     if (!drive)
         return;
     auto root = platform_.drives().root_folder(drive);
     if (!root)
         return;
-    int failures = rename_future_recordings(*root / "HVX");
+    int failures = rename_future_recordings(*root / "HVX", &last_renames_);
     for (int i = 0; i < failures; ++i)
         show_box_(BOX_RENAME_FAILED);
 }

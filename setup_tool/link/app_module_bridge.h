@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "setup_tool/link/observer.h"
 #include "setup_tool/link/recorder_data_model.h"
+#include "setup_tool/link/recordings_rename.h"
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,8 @@ public:
     void send_settings(const std::array<std::uint8_t, 48>& block);
     // Renames entries of the recordings folder dated beyond the recorder's range.
     void rename_pass();
+    // The entries the last rename pass renamed (names inside the HVX folder).
+    const std::vector<recording_rename>& last_renames() const { return last_renames_; }
 
 protected:
     void on_device_state(const payload& record);
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> write_failed_{false};
     reaction_function reaction_;
     message_box_function show_box_;
+    std::vector<recording_rename> last_renames_;
 };
 
 }  // namespace hvx::setup

@@ -12,6 +12,9 @@ namespace record {
 inline constexpr std::size_t size = 152;
 inline constexpr std::size_t letter = 0;
 inline constexpr std::size_t info = 1;        // 32-byte info page
+// Nonzero when a page of this read (or of an earlier chunk of it) did not
+// come back: the zero bytes in its place are no data.
+inline constexpr std::size_t read_failed = 33;
 inline constexpr std::size_t clock = 40;      // signed 64-bit seconds
 inline constexpr std::size_t zone = 48;       // signed 32-bit seconds
 inline constexpr std::size_t daylight = 52;   // signed 32-bit

@@ -127,19 +127,23 @@ void dvr_interface::on_recorder_chosen(char letter) {
 
 namespace {
 
-// Each page access opens its own volume; a failed read leaves the bytes zero.
+// Each page access opens its own volume; a failed read leaves the bytes zero
+// and marks the record.
 void read_into(platform::DriveView& drives, char letter, std::uint8_t page, std::uint8_t subpage, payload& rec,
                std::size_t offset, std::size_t size) {
-    if (auto volume = drives.open_volume(letter))
-        read_recorder_page(*volume, page, subpage, std::span(rec).subspan(offset, size));
+    auto volume = drives.open_volume(letter);
+    if (!volume || !read_recorder_page(*volume, page, subpage, std::span(rec).subspan(offset, size)))
+        rec[record::read_failed] = 1;
 }
 
 // The clock page's three little-endian fields spread over the record.
 void read_clock_into(platform::DriveView& drives, char letter, payload& rec) {
     std::array<std::uint8_t, clock_page_size> page{};
     auto volume = drives.open_volume(letter);
-    if (!volume || !read_recorder_page(*volume, PAGE_CLOCK, 0, page))
+    if (!volume || !read_recorder_page(*volume, PAGE_CLOCK, 0, page)) {
+        rec[record::read_failed] = 1;
         return;
+    }
     payload view(page.begin(), page.end());
     put_i64(rec, record::clock, std::int64_t(std::uint32_t(get_i32(view, 0))));
     put_i32(rec, record::zone, get_i32(view, 4));

@@ -37,7 +37,7 @@ int year_field_of(const std::string& name) {
     return negative ? -value : value;
 }
 
-int rename_future_recordings(const fs::path& folder) {
+int rename_future_recordings(const fs::path& folder, std::vector<recording_rename>* done) {
     // A failing card can fail in the middle of the listing; every step uses the
     // forms that report errors instead of throwing them at the window.
     std::error_code ec;
@@ -70,6 +70,8 @@ int rename_future_recordings(const fs::path& folder) {
                 break;
             fs::rename(folder / name, target, ec);
             renamed = !ec;
+            if (renamed && done)
+                done->push_back({name, candidate});
             break;
         }
         failures += !renamed;

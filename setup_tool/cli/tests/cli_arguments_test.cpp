@@ -69,7 +69,8 @@ TEST(Arguments, UsageErrorsSayWhatIsWrong) {
              {{"write-settings", "--bytes", "04 00"}, "--bytes: 2 bytes given; a settings block is exactly 48"},
              {{"write-settings", "--bytes", "04 0g" + kBlock.substr(5)}, "'0g' is not hex"},
              {{"show", "--bytes", kBlock}, "--bytes and --file belong to write-settings"},
-             {{"schedule"}, "schedule takes \"print\" or \"load FILE\""},
+             {{"schedule"}, "schedule takes \"print\", \"load FILE\" or \"clear\""},
+             {{"schedule", "clear", "x"}, "unexpected"},
              {{"schedule", "load"}, "schedule load needs a FILE"},
              {{"schedule", "print", "--schedule-mode"}, "--schedule-mode belongs to schedule load"},
          }) {

@@ -2,122 +2,12 @@
 // checks what it printed and what the recorders' state files hold afterwards.
 
 #include "setup_tool/cli/schedule_text.h"
+#include "setup_tool/cli/tests/hvxcam_program.h"
 #include "setup_tool/scheduler/scheduler_chunk.h"
-#include "simulator/recorder_state.h"
-#include "simulator/sim_folder.h"
-#include "test_support/temp_folder.h"
-
-#include <chrono>
-#include <fcntl.h>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace hvx::setup::cli {
 namespace {
 
-struct program_run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::int64_t now_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";  // standard offset +01:00
-
-class HvxcamProgram : public ::testing::Test {
-protected:
-    HvxcamProgram() : bus(folder.path() / "bus") { std::filesystem::create_directories(bus.root()); }
-
-    // Runs hvxcam with the virtual bus (unless `sim` is false) and the time zone given.
-    program_run run(std::vector<std::string> args, const std::string& tz = "UTC0", bool sim = true) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("HVX_SIM=", 0) && entry.rfind("TZ=", 0) && entry.rfind("HVX_TRACE=", 0) &&
-                entry.rfind("HVX_REGISTRY=", 0))
-                env.push_back(entry);
-        }
-        if (sim)
-            env.push_back("HVX_SIM=" + bus.root().string());
-        env.push_back("TZ=" + tz);
-        env.push_back("HVX_REGISTRY=" + (folder.path() / "registry").string());
-
-        std::vector<char*> envp, argv;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = HVXCAM_PATH;
-        argv.push_back(program.data());
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        auto out_file = folder.path() / "out.txt", err_file = folder.path() / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        program_run r;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = read_text(out_file);
-        r.err = read_text(err_file);
-        return r;
-    }
-
-    void add(const std::string& name, const std::string& model, char letter, bool card = true,
-             bool markers = false) {
-        sim::SimFolder::CreateOptions o;
-        o.description.letter = letter;
-        o.description.extra["model"] = model;
-        o.letter_given = true;
-        o.card = card;
-        o.marker_files = markers;
-        o.state = sim::factory_state(model);
-        o.state->daylight = 1;  // every clock write must clear it
-        ASSERT_EQ(bus.create(name, o), "");
-    }
-
-    sim::RecorderState state(const std::string& name) {
-        std::string error;
-        auto s = sim::load_state(bus.state_file(name), &error);
-        EXPECT_TRUE(s) << error;
-        return s.value_or(sim::RecorderState{});
-    }
-
-    std::filesystem::path write_file(const std::string& name, const std::string& text) {
-        auto path = folder.path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    testing::temp_folder folder;
-    sim::SimFolder bus;
-};
-
-#define EXPECT_HAS(haystack, needle) EXPECT_NE((haystack).find(needle), std::string::npos) << (haystack)
 
 TEST_F(HvxcamProgram, ListsRecordersAndShowsTheServedOne) {
     add("car", "R42", 'E');
@@ -150,11 +40,9 @@ TEST_F(HvxcamProgram, ListsRecordersAndShowsTheServedOne) {
     EXPECT_HAS(show.out, "settings:    04 00 00 01 01 01 02 00 01 01 01 02 02 01 01 02 01 ff ff");
     EXPECT_HAS(show.out, "schedule:    kind 2 (3-hour slots), 0 of 56 slots recording\n");
 
-    for (auto [drive, reason] : {std::pair{"F", "the recorder at F: is not served: only one recorder is served at a "
-                                                "time, and that is the one at E:"},
-                                 std::pair{"G", "the recorder at G: is not served: its card holds all four marker"},
+    for (auto [drive, reason] : {std::pair{"G", "the recorder at G: is not served: its card holds all four marker"},
                                  std::pair{"J", "no recorder at drive J:"}}) {
-        auto r = run({"show", "--drive", drive});
+        auto r = run({"show", "--drive", drive, "--timeout", "1"});
         EXPECT_EQ(r.status, 1) << drive;
         EXPECT_HAS(r.err, reason);
         EXPECT_EQ(r.out, "");
@@ -179,7 +67,7 @@ TEST_F(HvxcamProgram, ListsRecordersAndShowsTheServedOne) {
 }
 
 TEST_F(HvxcamProgram, ErrorsGoToStderrWithTheirExitStatus) {
-    auto none = run({"show"});
+    auto none = run({"show", "--timeout", "1"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "hvxcam: no recorder found\n");
     auto empty_list = run({"list", "--json"});
@@ -187,7 +75,7 @@ TEST_F(HvxcamProgram, ErrorsGoToStderrWithTheirExitStatus) {
     EXPECT_EQ(empty_list.out, "[]\n");
 
     add("sealed", "R42", 'E', true, true);
-    auto sealed = run({"show"});
+    auto sealed = run({"show", "--timeout", "1"});
     EXPECT_EQ(sealed.status, 1);
     EXPECT_HAS(sealed.err, "no recorder to serve: every recorder found holds all four marker files");
 
@@ -269,13 +157,7 @@ TEST_F(HvxcamProgram, SetClockWritesUtcAndThePcStandardZone) {
 }
 
 TEST_F(HvxcamProgram, SetClockRenamesFutureRecordingsAndReportsWhatItCannot) {
-    sim::SimFolder::CreateOptions o;
-    o.description.letter = 'E';
-    o.letter_given = true;
-    o.recordings = true;
-    o.state = sim::factory_state("R42");
-    ASSERT_EQ(bus.create("cam", o), "");
-    auto hvx = *bus.card_folder("cam") / "HVX";
+    auto hvx = add_with_recordings("cam");
     // Every name the 2027 recording could move to is taken.
     std::string taken = "HVX_0420270704_1200.avi";
     for (int i = 0; i < 10; ++i)
@@ -323,10 +205,10 @@ TEST_F(HvxcamProgram, WriteSettingsAndReadBack) {
     }
     EXPECT_HAS(r.out, R"("settings":"04 02 02 01 01 00 02 00 01 05)");
 
-    // An all-0xFF block is refused by the link and nothing is written.
+    // An all-0xFF block is bad input: refused before the link, and nothing is written.
     auto before = read_text(bus.state_file("cam"));
     r = run({"write-settings", "--bytes", std::string(96, 'f')});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_HAS(r.err, "a settings block of all 0xFF is never sent: \"Please choose one profile before sync settings.\"");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_text(bus.state_file("cam")), before);
