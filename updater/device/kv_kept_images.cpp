@@ -1,0 +1,122 @@
+// Kept images: written whole or not at all, and checked before they count.
+
+#include "updater/device/kv_kept_images.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace hvx::updater {
+
+namespace fs = std::filesystem;
+
+fs::path KvKeptImages::DefaultRoot() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        return fs::path(state) / "hvx-kv-updater";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "state" / "hvx-kv-updater";
+    return {};
+}
+
+std::string KvKeptImages::PlayerFolderName(const std::vector<std::uint8_t>& serial, std::uint16_t chipId) {
+    std::string name;
+    if (chipId != 0) {
+        char chip[16];
+        std::snprintf(chip, sizeof chip, "chip%04x-", chipId);
+        name = chip;
+    }
+    for (std::uint8_t b : serial) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        name += hex;
+    }
+    return name;
+}
+
+KvKeptImages::KvKeptImages(fs::path root, std::string player) {
+    std::string clean;
+    for (char c : player)
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')
+            clean += c;
+    // An empty root keeps nothing: never the current directory.
+    if (!root.empty() && !clean.empty())
+        folder_ = root / clean;
+}
+
+bool KvKeptImages::Has(const std::string& name) const {
+    std::error_code ec;
+    return !folder_.empty() && fs::is_regular_file(PathOf(name), ec);
+}
+
+int KvKeptImages::Load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) const {
+    bytes.clear();
+    if (folder_.empty()) {
+        why = "no folder to keep images in (no state folder, or the player has no serial number)";
+        return kKeptImageFailed;
+    }
+    const fs::path file = PathOf(name);
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!in || ec) {
+        why = "cannot open " + file.string();
+        return kKeptImageFailed;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
+        bytes.clear();
+        why = "cannot read " + file.string() + " completely";
+        return kKeptImageFailed;
+    }
+    return 0;
+}
+
+int KvKeptImages::Keep(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why) const {
+    if (folder_.empty()) {
+        why = "no folder to keep images in (no state folder, or the player has no serial number)";
+        return kKeptImageFailed;
+    }
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    const fs::path file = PathOf(name);
+    const fs::path temp = PathOf(name + ".part");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            why = "cannot create " + temp.string();
+            return kKeptImageFailed;
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            why = "cannot write " + temp.string();
+            return kKeptImageFailed;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        why = "cannot rename " + temp.string() + " to " + file.string();
+        return kKeptImageFailed;
+    }
+    std::vector<std::uint8_t> back;
+    if (Load(name, back, why) != 0)
+        return kKeptImageFailed;
+    if (back != bytes) {
+        fs::remove(file, ec);
+        why = file.string() + " read back different from what was written";
+        return kKeptImageFailed;
+    }
+    return 0;
+}
+
+bool KvKeptImages::Remove(const std::string& name) const {
+    std::error_code ec;
+    return !folder_.empty() && fs::remove(PathOf(name), ec) && !ec;
+}
+
+}  // namespace hvx::updater

@@ -1,0 +1,50 @@
+#pragma once
+// The images an update keeps on the PC while it re-allocates a player's
+// media: its hidden drives and its HDS files, in a folder of their own per
+// player (named by its serial number) under the user's state folder. A
+// file is only ever taken as kept once it was written under a temporary
+// name, flushed, renamed and read back equal, so a kept image is never a
+// half-written one.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hvx::updater {
+
+// Results beside the program's error codes: -13 "Unable to write firmware
+// file data." is what a kept file that cannot be written or read gives.
+inline constexpr int kKeptImageFailed = -13;
+
+class KvKeptImages {
+public:
+    // The updater's folder in the user's state folder: $XDG_STATE_HOME
+    // (default ~/.local/state)/hvx-kv-updater. Empty when neither
+    // XDG_STATE_HOME nor HOME is set (nothing can be kept then).
+    static std::filesystem::path DefaultRoot();
+    // A folder name for a player from its chip serial number (hexadecimal),
+    // or "chip<rev>-<serial>" when only the chip id is known as well; only
+    // letters, digits and '-' survive.
+    static std::string PlayerFolderName(const std::vector<std::uint8_t>& serial, std::uint16_t chipId = 0);
+
+    KvKeptImages(std::filesystem::path root, std::string player);
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path PathOf(const std::string& name) const { return folder_ / name; }
+    bool Has(const std::string& name) const;
+
+    // Writes `bytes` as `name`: temporary file, flush, rename, read back and
+    // compare. 0, or -13 with `why` saying what failed (nothing is left
+    // under `name` that differs from `bytes`).
+    int Keep(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why) const;
+    // The whole file; -13 with `why` when it cannot be read completely.
+    int Load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) const;
+    // Removes a kept file (after it went back to the player and read back equal).
+    bool Remove(const std::string& name) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace hvx::updater

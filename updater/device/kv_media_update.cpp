@@ -1,0 +1,239 @@
+// The media update: every step logs its fixed line; a hidden drive's content
+// is on the PC, checked, before the media is erased, and leaves the PC only
+// once the player holds it again.
+
+#include "updater/device/kv_media_update.h"
+
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_progress.h"
+#include "updater/app/kv_updater.h"
+#include "updater/device/kv_byte_array.h"
+#include "updater/device/kv_usb_msc_dev.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace hvx::updater {
+
+namespace {
+
+constexpr const char* kLongFail = "  FAIL";
+constexpr const char* kShortFail = " FAIL";
+
+std::string TagText(const char* format, unsigned tag) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, tag);
+    return text;
+}
+
+}  // namespace
+
+// --- The device steps of the mass-storage device ---
+
+std::uint64_t KvMscMediaSteps::DriveSize(std::uint8_t tag) { return msc_.GetDriveSize(tag); }
+int KvMscMediaSteps::ReadDrive(std::uint8_t tag, std::vector<std::uint8_t>& out) {
+    CKvByteArray bytes;
+    const int err = msc_.ReadDrive(tag, bytes);
+    out.assign(bytes.Bytes().begin(), bytes.Bytes().end());
+    return err;
+}
+int KvMscMediaSteps::WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) {
+    CKvByteArray data(bytes.size());
+    if (data.GetSize() != bytes.size())
+        return -1;
+    std::copy(bytes.begin(), bytes.end(), data.Data());
+    return msc_.WriteDrive(tag, data);
+}
+bool KvMscMediaSteps::HasSettingsDrive() { return msc_.HasSettingsDrive(); }
+std::uint8_t KvMscMediaSteps::ProtocolMajor() { return msc_.GetProtocolMajor(); }
+int KvMscMediaSteps::SaveHds() { return msc_.SaveHds(); }
+int KvMscMediaSteps::RestoreHds() { return msc_.RestoreHds(); }
+int KvMscMediaSteps::EraseLogicalMedia() { return msc_.EraseLogicalMedia(0); }
+int KvMscMediaSteps::AllocateLogicalMedia() { return msc_.AllocateLogicalMedia(); }
+int KvMscMediaSteps::DownloadSystemDrives() { return msc_.DownloadSystemDrives(); }
+int KvMscMediaSteps::FormatDataDrives() { return msc_.FormatDataDrives(); }
+int KvMscMediaSteps::FormatVolumes() { return msc_.FormatVolumes(); }
+int KvMscMediaSteps::InitializeJanus() { return msc_.InitializeJanus(); }
+int KvMscMediaSteps::InitializeDataStore() { return msc_.InitializeDataStore(); }
+int KvMscMediaSteps::TransferSecondDataDrive() { return msc_.TransferSecondDataDrive(); }
+
+// --- Save and restore ---
+
+int KvMediaUpdate::Log(const std::string& text) { return updater_.Log(text); }
+
+void KvMediaUpdate::Keep(const std::string& name, const std::string& why) {
+    const std::string note = "Kept " + kept_.PathOf(name).string() + ": " + why;
+    Log(" - " + note);
+    notes_.push_back(note);
+}
+
+int KvMediaUpdate::SaveDriveToFile(std::uint8_t tag, const std::string& name) {
+    const std::uint64_t size = steps_.DriveSize(tag);
+    if (size == 0)
+        return 0;
+    Log(TagText("Saving drive (tag:%02x) to a file.", tag));
+    // An image left by an interrupted update holds the content from before
+    // that update's erase; the drive may hold less now.
+    if (kept_.Has(name)) {
+        Log(" - Keeping " + kept_.PathOf(name).string() + " left by an interrupted update.");
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (int err = steps_.ReadDrive(tag, bytes))
+        return err;
+    if (bytes.size() != size) {
+        Log(" - Read " + std::to_string(bytes.size()) + " of " + std::to_string(size) + " bytes.");
+        return kKeptImageFailed;
+    }
+    std::string why;
+    if (kept_.Keep(name, bytes, why) != 0) {
+        Log(" - " + why);
+        return kKeptImageFailed;
+    }
+    Log(" - Kept in " + kept_.PathOf(name).string());
+    return 0;
+}
+
+int KvMediaUpdate::RestoreDriveFromFile(std::uint8_t tag, const std::string& name) {
+    if (!kept_.Has(name))
+        return 0;
+    const std::uint64_t size = steps_.DriveSize(tag);
+    if (size == 0) {
+        Keep(name, TagText("the player has no drive with tag %02x", tag));
+        return 0;
+    }
+    if (tag == kSettingsDriveTag && !steps_.HasSettingsDrive()) {
+        Keep(name, "the settings drive does not answer");
+        return 0;
+    }
+    Log(TagText("Restoring drive (tag:%02x) from a file.", tag));
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (kept_.Load(name, bytes, why) != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, " - Could NOT open %s. Skipping restore drive(tag: %02x).", name.c_str(),
+                      static_cast<unsigned>(tag));
+        Log(text);
+        Keep(name, why);
+        return kKeptImageFailed;
+    }
+    char text[160];
+    if (bytes.size() > size) {
+        std::snprintf(text, sizeof text, " - File(%d) does NOT fit on drive(%d). Skipping restore drive(tag: %02x).",
+                      static_cast<int>(bytes.size()), static_cast<int>(size), static_cast<unsigned>(tag));
+        Log(text);
+        Keep(name, "it is larger than the drive (" + std::to_string(bytes.size()) + " > " + std::to_string(size) +
+                       " bytes)");
+        return 0;
+    }
+    std::snprintf(text, sizeof text, " - File(%d) fits on drive(%d). Writing file...", static_cast<int>(bytes.size()),
+                  static_cast<int>(size));
+    Log(text);
+    if (int err = steps_.WriteDrive(tag, bytes)) {
+        Keep(name, "writing it to the player failed (" + std::to_string(err) + ")");
+        return err;
+    }
+    std::vector<std::uint8_t> back;
+    const int readErr = steps_.ReadDrive(tag, back);
+    if (readErr != 0 || back.size() < bytes.size() || !std::equal(bytes.begin(), bytes.end(), back.begin())) {
+        Keep(name, readErr ? "reading it back from the player failed (" + std::to_string(readErr) + ")"
+                           : std::string("the player read back different content"));
+        return readErr ? readErr : kKeptImageFailed;
+    }
+    kept_.Remove(name);
+    return 0;
+}
+
+// --- The media update ---
+
+int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
+    const bool erase = flags & (OP_INIT_MEDIA | OP_ERASE_MEDIA);
+    const bool format = flags & OP_FORMAT_DATA;
+    const std::uint8_t protocol = steps_.ProtocolMajor();
+    CKvConfigInfo* config = updater_.Config();
+    int result = 0;
+
+    auto fail = [&](int err, const char* line) {
+        if (line)
+            Log(line);
+        return err;
+    };
+
+    // 1. Everything hidden goes to the PC before anything is erased; a save
+    // that fails stops here with its error.
+    if (erase || format) {
+        if ((result = SaveDriveToFile(kSettingsDriveTag, kSettingsImage)))
+            return fail(result, kLongFail);
+        // The erase takes the Janus drive of every protocol, so it is kept
+        // for every protocol (it goes back in step 6 for all of them).
+        if ((result = SaveDriveToFile(kJanusDriveTag, kJanusImage)))
+            return fail(result, kLongFail);
+        // The HDS lives on the data volume, which an erase of a damaged media
+        // may not let us read; as before, only a format keeps it.
+        if (!erase && (flags & OP_HDS)) {
+            Log("Saving the HDS.");
+            if ((result = steps_.SaveHds()))
+                return fail(result, kLongFail);
+        }
+        // 2. Re-allocation.
+        if (updater_.Progress())
+            updater_.Progress()->SetOperation(4, 10);
+        Log("Erasing entire media INCLUDING the Janus drive.");
+        if ((result = steps_.EraseLogicalMedia()))
+            return fail(result, kLongFail);
+        Log("Setting Allocation Table.");
+        if ((result = steps_.AllocateLogicalMedia()))
+            return fail(result, kLongFail);
+    }
+    // 3.
+    if ((flags & OP_DOWNLOAD) && (result = steps_.DownloadSystemDrives()))
+        return result;
+    // 4.
+    if (config && config->StopAfterDownload() != 0)
+        return result;
+    // 5.
+    if ((erase || (format && protocol < 4)) && (result = steps_.FormatDataDrives()))
+        return result;
+    // 6.
+    if (erase || format) {
+        if ((result = RestoreDriveFromFile(kSettingsDriveTag, kSettingsImage)))
+            return fail(result, kLongFail);
+        if ((result = RestoreDriveFromFile(kJanusDriveTag, kJanusImage)))
+            return fail(result, kLongFail);
+    }
+    // 7.
+    if (config && config->StopBeforeHds() != 0)
+        return result;
+    // 8.
+    if (format) {
+        if ((result = steps_.FormatVolumes()))
+            return result;
+        if (flags & OP_HDS) {
+            Log("Restoring the HDS.");
+            if ((result = steps_.RestoreHds()))
+                return fail(result, kShortFail);
+        }
+    }
+    // 9, 10.
+    if (flags & OP_JANUS_INIT) {
+        Log("Sending Janus Init command.");
+        if ((result = steps_.InitializeJanus()))
+            return fail(result, kShortFail);
+        Log(" PASS");
+    }
+    if (flags & OP_DATASTORE_INIT) {
+        Log("Sending DataStore Init command.");
+        if ((result = steps_.InitializeDataStore()))
+            return fail(result, kShortFail);
+        Log(" PASS");
+    }
+    // 11.
+    if (format && (flags & OP_COPY_DATA2)) {
+        Log("Transferring 2nd Data drive content.");
+        if ((result = steps_.TransferSecondDataDrive()))
+            return fail(result, kShortFail);
+    }
+    return result;
+}
+
+}  // namespace hvx::updater

@@ -1,0 +1,97 @@
+#pragma once
+// The media update of one player: keep its hidden drives (and HDS files) on
+// the PC, erase and re-allocate the media, write the firmware images, format
+// the data drive and put the kept content back. The device steps come
+// through KvMediaSteps so that the order of steps can be followed without a
+// player; KvMscMediaSteps is the real one over the mass-storage device.
+
+#include "updater/device/kv_kept_images.h"
+#include "updater/device/kv_usb_msc_dev_steps.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hvx::updater {
+
+class CKvUpdater;
+class CKvUsbMscDev;
+
+class KvMediaSteps {
+public:
+    virtual ~KvMediaSteps() = default;
+    // Bytes of the drive with `tag`; 0 when the table has none.
+    virtual std::uint64_t DriveSize(std::uint8_t tag) = 0;
+    virtual int ReadDrive(std::uint8_t tag, std::vector<std::uint8_t>& out) = 0;
+    virtual int WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) = 0;
+    virtual bool HasSettingsDrive() = 0;
+    virtual std::uint8_t ProtocolMajor() = 0;
+    virtual int SaveHds() = 0;
+    virtual int RestoreHds() = 0;
+    virtual int EraseLogicalMedia() = 0;
+    virtual int AllocateLogicalMedia() = 0;
+    virtual int DownloadSystemDrives() = 0;
+    virtual int FormatDataDrives() = 0;
+    virtual int FormatVolumes() = 0;
+    virtual int InitializeJanus() = 0;
+    virtual int InitializeDataStore() = 0;
+    virtual int TransferSecondDataDrive() = 0;
+};
+
+class KvMscMediaSteps : public KvMediaSteps {
+public:
+    explicit KvMscMediaSteps(CKvUsbMscDev& msc) : msc_(msc) {}
+    std::uint64_t DriveSize(std::uint8_t tag) override;
+    int ReadDrive(std::uint8_t tag, std::vector<std::uint8_t>& out) override;
+    int WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) override;
+    bool HasSettingsDrive() override;
+    std::uint8_t ProtocolMajor() override;
+    int SaveHds() override;
+    int RestoreHds() override;
+    int EraseLogicalMedia() override;
+    int AllocateLogicalMedia() override;
+    int DownloadSystemDrives() override;
+    int FormatDataDrives() override;
+    int FormatVolumes() override;
+    int InitializeJanus() override;
+    int InitializeDataStore() override;
+    int TransferSecondDataDrive() override;
+
+private:
+    CKvUsbMscDev& msc_;
+};
+
+// Hidden drives and the names of their kept images.
+inline constexpr std::uint8_t kSettingsDriveTag = 0x0C;
+inline constexpr std::uint8_t kJanusDriveTag = 0x0B;
+inline constexpr const char* kSettingsImage = "settings.bin";
+inline constexpr const char* kJanusImage = "janus.bin";
+
+class KvMediaUpdate {
+public:
+    KvMediaUpdate(CKvUpdater& updater, KvMediaSteps& steps, const KvKeptImages& kept)
+        : updater_(updater), steps_(steps), kept_(kept) {}
+
+    // Keeps drive `tag` as `name`. 0 when the drive does not exist; a read,
+    // write or read-back failure is an error (-13 for the file).
+    int SaveDriveToFile(std::uint8_t tag, const std::string& name);
+    // Writes a kept image back, reads it back, and deletes it only when the
+    // drive then holds it exactly. 0 when there is nothing to restore or the
+    // image had to stay (see Notes()); -13 when it cannot be read.
+    int RestoreDriveFromFile(std::uint8_t tag, const std::string& name);
+    int UpdateMedia(std::uint16_t flags);
+
+    // Kept images that stayed on the PC, with their path and why, one a line.
+    const std::vector<std::string>& Notes() const { return notes_; }
+
+private:
+    int Log(const std::string& text);
+    void Keep(const std::string& name, const std::string& why);
+
+    CKvUpdater& updater_;
+    KvMediaSteps& steps_;
+    const KvKeptImages& kept_;
+    std::vector<std::string> notes_;
+};
+
+}  // namespace hvx::updater
