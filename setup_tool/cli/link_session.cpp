@@ -49,7 +49,7 @@ bool drain_queue(observer& target, deadline until) {
     return passed;
 }
 
-link_session::link_session(platform::Platform& platform, char only) : platform_(platform) {
+link_session::link_session(platform::Platform& platform, char only) : platform_(platform), only_(only) {
     bridge_ = std::make_unique<app_module_bridge>(
         platform_, model_, [this](std::uint32_t type, const payload& data) { reactions_.push(type, data); },
         [this](int index) {
@@ -74,8 +74,11 @@ bool link_session::scan(deadline until, bool wait_for_recorder) {
         // by then a recorder to serve has been chosen (its request is queued).
         if (!drain_queue(*recorder_, until))
             return false;
+        // The chosen drive, once there, is the answer even when it cannot be served.
         if (recorder_->registry().count_with_state(FILES_MISSING) > 0)
             break;
+        if (only_ && recorder_->registry().contains(only_))
+            return true;
         if (!wait_for_recorder || std::chrono::steady_clock::now() + kRescanInterval >= until)
             return true;
         std::this_thread::sleep_for(kRescanInterval);

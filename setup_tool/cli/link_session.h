@@ -71,6 +71,7 @@ public:
 
 private:
     platform::Platform& platform_;
+    char only_;
     recorder_data_model model_;
     reaction_queue reactions_;
     std::mutex boxes_lock_;

@@ -32,7 +32,7 @@ TEST_F(HvxcamProgram, DriveChoosesTheRecorderAmongSeveral) {
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_HAS(show.out, "drive:       E:\nmodel:       R42\n");
 
-    auto sealed = run({"show", "--drive", "G", "--timeout", "1"});
+    auto sealed = run({"show", "--drive", "G"});  // present: no waiting for the timeout
     EXPECT_EQ(sealed.status, 1);
     EXPECT_HAS(sealed.err, "the recorder at G: is not served: its card holds all four marker files");
 }
