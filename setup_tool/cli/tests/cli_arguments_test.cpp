@@ -42,6 +42,10 @@ TEST(Arguments, CommandsWithTheirOptionsAnywhere) {
     EXPECT_EQ(o.value->schedule_file, "-");
     EXPECT_TRUE(o.value->schedule_mode);
     EXPECT_EQ(parse_arguments({"schedule", "print"}).value->command, command_kind::schedule_print);
+    o = parse_arguments({"schedule", "clear", "--schedule-mode"});
+    ASSERT_TRUE(o) << o.error;
+    EXPECT_EQ(o.value->command, command_kind::schedule_clear);
+    EXPECT_TRUE(o.value->schedule_mode);
     EXPECT_EQ(parse_arguments({"list", "--help"}).value->command, command_kind::help);
     EXPECT_EQ(parse_arguments({"help"}).value->command, command_kind::help);
 }
