@@ -12,13 +12,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace hvx::updater {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kLongFail = "  FAIL";
 constexpr const char* kShortFail = " FAIL";
+constexpr int kNoFileSystem = -39;
 
 std::string TagText(const char* format, unsigned tag) {
     char text[96];
@@ -32,7 +37,10 @@ std::string TagText(const char* format, unsigned tag) {
 
 std::uint64_t KvMscMediaSteps::DriveSize(std::uint8_t tag) { return msc_.GetDriveSize(tag); }
 int KvMscMediaSteps::ReadDrive(std::uint8_t tag, std::vector<std::uint8_t>& out) {
+    // The drive fills the array it is given: size it to the drive.
     CKvByteArray bytes;
+    if (bytes.SetSize(static_cast<std::size_t>(msc_.GetDriveSize(tag))) != 0)
+        return -1;
     const int err = msc_.ReadDrive(tag, bytes);
     out.assign(bytes.Bytes().begin(), bytes.Bytes().end());
     return err;
@@ -102,10 +110,6 @@ int KvMediaUpdate::RestoreDriveFromFile(std::uint8_t tag, const std::string& nam
         Keep(name, TagText("the player has no drive with tag %02x", tag));
         return 0;
     }
-    if (tag == kSettingsDriveTag && !steps_.HasSettingsDrive()) {
-        Keep(name, "the settings drive does not answer");
-        return 0;
-    }
     Log(TagText("Restoring drive (tag:%02x) from a file.", tag));
     std::vector<std::uint8_t> bytes;
     std::string why;
@@ -152,6 +156,7 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
     const std::uint8_t protocol = steps_.ProtocolMajor();
     CKvConfigInfo* config = updater_.Config();
     int result = 0;
+    bool hdsKept = false;
 
     auto fail = [&](int err, const char* line) {
         if (line)
@@ -168,12 +173,28 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
         // for every protocol (it goes back in step 6 for all of them).
         if ((result = SaveDriveToFile(kJanusDriveTag, kJanusImage)))
             return fail(result, kLongFail);
-        // The HDS lives on the data volume, which an erase of a damaged media
-        // may not let us read; as before, only a format keeps it.
-        if (!erase && (flags & OP_HDS)) {
-            Log("Saving the HDS.");
-            if ((result = steps_.SaveHds()))
-                return fail(result, kLongFail);
+        // HDS files left by an interrupted update are the ones from before
+        // its erase; a media without a data drive has none to keep.
+        if (flags & OP_HDS) {
+            std::error_code ec;
+            hdsKept = fs::is_directory(kept_.PathOf(kHdsFolderName), ec);
+            if (hdsKept) {
+                Log(" - Keeping " + kept_.PathOf(kHdsFolderName).string() + " left by an interrupted update.");
+            } else if (steps_.DriveSize(kDataDriveTag) != 0) {
+                Log("Saving the HDS.");
+                result = steps_.SaveHds();
+                // A data volume without a readable file system holds no HDS
+                // files that could be kept; refusing would leave the player
+                // without an update for ever.
+                if (result == kNoFileSystem) {
+                    Log(" - No file system on the data volume: no HDS files to keep.");
+                    result = 0;
+                } else if (result) {
+                    return fail(result, kLongFail);
+                } else {
+                    hdsKept = true;
+                }
+            }
         }
         // 2. Re-allocation.
         if (updater_.Progress())
@@ -208,7 +229,7 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
     if (format) {
         if ((result = steps_.FormatVolumes()))
             return result;
-        if (flags & OP_HDS) {
+        if ((flags & OP_HDS) && hdsKept) {
             Log("Restoring the HDS.");
             if ((result = steps_.RestoreHds()))
                 return fail(result, kShortFail);

@@ -66,6 +66,9 @@ inline constexpr std::uint8_t kSettingsDriveTag = 0x0C;
 inline constexpr std::uint8_t kJanusDriveTag = 0x0B;
 inline constexpr const char* kSettingsImage = "settings.bin";
 inline constexpr const char* kJanusImage = "janus.bin";
+inline constexpr std::uint8_t kDataDriveTag = 0x0A;
+// The HDS files' folder among a player's kept images.
+inline constexpr const char* kHdsFolderName = "HDS";
 
 class KvMediaUpdate {
 public:

@@ -134,6 +134,8 @@ public:
     std::uint8_t LastFileSystem() const { return lastFileSystem_; }
     int SaveHds();
     int RestoreHds();
+    // Where SaveHds keeps the HDS files (default: "HDS" in the current directory).
+    void SetHdsFolder(std::filesystem::path folder) { hdsFolder_ = std::move(folder); }
     int InitializeJanus();
     int InitializeDataStore();
     int TransferSecondDataDrive();
@@ -217,6 +219,7 @@ private:
     char driveLetter_ = 0;
     int updaterMode_ = 0;
     std::optional<std::string> volumeLabel_;
+    std::filesystem::path hdsFolder_;
 };
 
 }  // namespace hvx::updater

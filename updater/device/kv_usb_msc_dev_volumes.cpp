@@ -135,7 +135,7 @@ int CKvUsbMscDev::CopyHdsFiles(bool restore) {
     const std::optional<fs::path> root = VolumeRoot(letter);
     if (visited && !root)
         return Fail(visited);
-    const fs::path pcFolder = fs::current_path() / kHdsFolder;
+    const fs::path pcFolder = hdsFolder_.empty() ? fs::current_path() / kHdsFolder : hdsFolder_;
     if (!root) {
         SetOperation(restore ? 76 : 75, 2);
         return restore ? RestoreHdsThroughVolume(pcFolder) : SaveHdsThroughVolume(pcFolder);

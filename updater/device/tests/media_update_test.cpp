@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 
 using namespace hvx::updater;
@@ -62,7 +63,7 @@ public:
     int InitializeDataStore() override { return Step("datastore-init"); }
     int TransferSecondDataDrive() override { return Step("copy-data2"); }
 
-    std::map<std::uint8_t, std::uint64_t> size{{0x0C, 1024}, {0x0B, 2048}};
+    std::map<std::uint8_t, std::uint64_t> size{{0x0A, 1 << 20}, {0x0C, 1024}, {0x0B, 2048}};
     std::map<std::uint8_t, std::vector<std::uint8_t>> content{{0x0C, std::vector<std::uint8_t>(1024, 0xC5)},
                                                                {0x0B, std::vector<std::uint8_t>(2048, 0xB7)}};
     std::vector<std::string> calls;
@@ -116,8 +117,8 @@ TEST(MediaUpdate, StepsInOrderForEachFlagSet) {
          "read 12,read 11,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,format-volumes",
          0},
         {full | OP_HDS | OP_JANUS_INIT | OP_DATASTORE_INIT, 5, "",
-         "read 12,read 11,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,format-volumes,"
-         "restore-hds,janus-init,datastore-init",
+         "read 12,read 11,save-hds,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,"
+         "format-volumes,restore-hds,janus-init,datastore-init",
          0},
         {full | OP_COPY_DATA2, 7, "",
          "read 12,read 11,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,format-volumes,"
@@ -128,7 +129,7 @@ TEST(MediaUpdate, StepsInOrderForEachFlagSet) {
         {full, 7, "allocate", "read 12,read 11,erase,allocate", -40},
         {full, 7, "download", "read 12,read 11,erase,allocate,download", -40},
         {full | OP_HDS, 7, "restore-hds",
-         "read 12,read 11,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,format-volumes,"
+         "read 12,read 11,save-hds,erase,allocate,download,format-hidden,write 12,read 12,write 11,read 11,format-volumes,"
          "restore-hds",
          -40},
         {OP_FORMAT_DATA | OP_HDS, 7, "save-hds", "read 12,read 11,save-hds", -40},
@@ -254,14 +255,34 @@ TEST(MediaUpdate, SaveAndRestoreEdges) {
         EXPECT_EQ(update.RestoreDriveFromFile(0x0C, kSettingsImage), -40);
         EXPECT_TRUE(kept.Has(kSettingsImage));
     }
-    {  // A settings drive that does not answer after the allocation: kept for later.
+    {  // The settings drive goes back even when the new firmware brings no
+       // content of its own for it.
         Fixture f;
         const KvKeptImages kept = f.Kept();
         KvMediaUpdate update(*f.rig.updater, f.steps, kept);
         ASSERT_EQ(update.SaveDriveToFile(0x0C, kSettingsImage), 0);
         f.steps.settingsDrive = false;
+        f.steps.content[0x0C].assign(1024, 0);
         EXPECT_EQ(update.RestoreDriveFromFile(0x0C, kSettingsImage), 0);
-        EXPECT_TRUE(kept.Has(kSettingsImage));
+        EXPECT_FALSE(kept.Has(kSettingsImage));
+        EXPECT_EQ(f.steps.content[0x0C], std::vector<std::uint8_t>(1024, 0xC5));
+    }
+    {  // HDS files: none on a media without a data drive; those left by an
+       // interrupted update are not saved over, and go back.
+        Fixture f;
+        f.steps.size.erase(0x0A);
+        const KvKeptImages kept = f.Kept();
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_ERASE_MEDIA | OP_HDS), 0);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "save-hds"), 0);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "restore-hds"), 0);
+        f.steps.size[0x0A] = 1 << 20;
+        f.steps.calls.clear();
+        fs::create_directories(kept.PathOf(kHdsFolderName));
+        EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_HDS), 0);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "save-hds"), 0);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "restore-hds"), 1);
+        EXPECT_TRUE(f.log.Has("HDS left by an interrupted update"));
     }
 }
 

@@ -1,0 +1,258 @@
+// The update road: the flag rules, the questions, the media update, the
+// SETTINGS.DAT delete and the second pass of newer players.
+
+#include "updater/device/kv_update_road.h"
+
+#include "platform/clock.h"
+#include "platform/drive_view.h"
+#include "platform/platform.h"
+#include "updater/app/kv_config_info.h"
+#include "updater/app/kv_progress.h"
+#include "updater/app/kv_updater.h"
+#include "updater/device/kv_byte_array.h"
+#include "updater/device/kv_updater_search.h"
+#include "updater/device/kv_usb_msc_dev.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace hvx::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kImageMissing = -11;
+constexpr int kMediaNotInitialised = -43;
+constexpr int kNotConnected = -53;
+constexpr int kSettingsDatNotDeleted = -59;
+constexpr int kNoDevice = -26;
+// The second pass waits at most this many rounds of 500 ms for the player
+// to come back: a run without a window has nobody to press Close.
+constexpr int kSecondPassRounds = 360;
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+KvUpdateRoad::KvUpdateRoad(CKvUpdater& updater, KvUpdateFace& face, KvUpdateSwitches switches, fs::path keptRoot)
+    : updater_(updater), face_(face), switches_(switches), keptRoot_(std::move(keptRoot)) {}
+
+void KvUpdateRoad::Pause(int milliseconds) {
+    platform::Clock* clock = updater_.SearchDevices().clock;
+    (clock ? *clock : platform::clock()).sleep(std::chrono::milliseconds(milliseconds));
+}
+
+int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
+    // 1. A player whose media was never initialised is updated with a full
+    // initialisation rather than left as it is.
+    const int found = updater_.FindAndPrepareDevice(1);
+    if (found == kMediaNotInitialised && updater_.IsDeviceOpen() && !updater_.Cancelled()) {
+        updater_.Log("The media of the device is not initialised: it will be initialised.");
+        flags |= OP_INIT_MEDIA;
+    } else if (found == kImageMissing) {
+        // A firmware file that cannot be loaded is a failure, not an update
+        // that had nothing to do.
+        flags = 0;
+        return kImageMissing;
+    } else if (found != 0 || updater_.Cancelled()) {
+        flags = 0;
+        return 0;
+    }
+    face_.ResetProgress();
+    CKvUsbMscDev* msc = updater_.MscDevice();
+    if (!updater_.IsDeviceOpen() || !msc)
+        return kNotConnected;
+    if (msc->LoadImages() != 0)
+        return kImageMissing;
+
+    const bool minimal = face_.Minimal();
+    CKvConfigInfo* config = updater_.Config();
+    if (flags & OP_INIT_MEDIA) {
+        flags |= OP_DOWNLOAD | OP_FORMAT_DATA | OP_ERASE_MEDIA;
+    } else {
+        flags = OP_DOWNLOAD;
+        if (minimal && config->MinimalFormat())
+            flags |= OP_FORMAT_DATA;
+        if (minimal && config->MinimalErase())
+            flags |= OP_FORMAT_DATA | OP_ERASE_MEDIA | OP_INIT_MEDIA;
+        if (switches_.eraseMedia || (face_.FullEraseShown() && face_.FullEraseChecked())) {
+            flags |= OP_ERASE_MEDIA | OP_INIT_MEDIA;
+        } else if (msc->IsMediaErased()) {
+            flags |= OP_ERASE_MEDIA | OP_INIT_MEDIA;
+            if (!minimal && !face_.FormatDataChecked()) {
+                if (!face_.AskYesNo(kAskMediaCorrupt)) {
+                    flags = 0;
+                    return 0;
+                }
+                face_.CheckFormatData();
+                if (face_.FullEraseShown())
+                    face_.CheckFullErase();
+            }
+        } else {
+            int needed = 0;
+            if (int err = msc->IsAllocationChangeNeeded(needed))
+                return err;
+            if (needed)
+                flags |= OP_INIT_MEDIA;
+        }
+    }
+    // 9.
+    if (!(flags & (OP_ERASE_MEDIA | OP_INIT_MEDIA))) {
+        if (!minimal && face_.FormatDataChecked())
+            flags |= OP_FORMAT_DATA;
+    } else if (minimal || face_.FormatDataChecked()) {
+        flags |= OP_FORMAT_DATA;
+    } else if (switches_.defaultAnswers) {
+        face_.CheckFormatData();
+        flags |= OP_FORMAT_DATA;
+    } else if (face_.AskYesNo(kAskFormatToo)) {
+        face_.CheckFormatData();
+        flags |= OP_FORMAT_DATA;
+    } else {
+        flags = 0;
+        return 0;
+    }
+    // 10, 11.
+    if ((flags & OP_FORMAT_DATA) && switches_.recover2dd)
+        flags |= OP_COPY_DATA2;
+    if (msc->GetProtocolMajor() >= 6) {
+        if (config->FirmwareHeaderFlags() & kHeaderFlagSelfManagedStores)
+            flags |= OP_HDS;
+    } else {
+        if (flags & (OP_ERASE_MEDIA | OP_INIT_MEDIA))
+            flags |= OP_HDS | OP_JANUS_INIT;
+        if (flags & OP_FORMAT_DATA)
+            flags |= OP_HDS | OP_DATASTORE_INIT;
+    }
+    return 0;
+}
+
+int KvUpdateRoad::KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>& out) {
+    CKvByteArray serial;
+    std::string player;
+    if (msc.GetChipSerialNumber(serial) == 0 && !serial.IsEmpty()) {
+        const std::vector<std::uint8_t> bytes(serial.Bytes().begin(), serial.Bytes().end());
+        player = KvKeptImages::PlayerFolderName(bytes, msc.ChipMajorRevision());
+    } else {
+        // Without a serial number nothing proves that an image found later
+        // is this player's: each update keeps its images in a folder of its
+        // own, which no later update writes back by itself.
+        char name[48];
+        std::snprintf(name, sizeof name, "chip%04x-noserial-%lld", msc.ChipMajorRevision(),
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count()));
+        player = name;
+        updater_.Log("The player has no serial number: its images are kept in a folder of this update only.");
+    }
+    out = std::make_unique<KvKeptImages>(keptRoot_, player);
+    keptFolder_ = out->Folder();
+    // The HDS files go beside the player's other kept images; with no
+    // folder for them the HDS steps have nowhere safe to keep anything.
+    if (!keptFolder_.empty())
+        msc.SetHdsFolder(keptFolder_ / kHdsFolderName);
+    return 0;
+}
+
+int KvUpdateRoad::RunMediaUpdate(std::uint16_t flags) {
+    CKvUsbMscDev* msc = updater_.MscDevice();
+    if (!msc)
+        return kNoDevice;
+    std::unique_ptr<KvKeptImages> kept;
+    KeptImagesOf(*msc, kept);
+    std::unique_ptr<KvMediaSteps> steps = makeSteps ? makeSteps(*msc) : std::make_unique<KvMscMediaSteps>(*msc);
+    KvMediaUpdate media(updater_, *steps, *kept);
+    const int result = media.UpdateMedia(flags);
+    notes_.insert(notes_.end(), media.Notes().begin(), media.Notes().end());
+    return result;
+}
+
+void KvUpdateRoad::DeleteSettingsDat() {
+    char letter = 0;
+    if (updater_.GetDataDriveLetter(letter) != 0 || letter == 0)
+        return;
+    platform::DriveView* view = updater_.SearchDevices().mscOptions.drives;
+    const std::optional<fs::path> root = (view ? *view : platform::current().drives()).root_folder(letter);
+    // An unmounted data volume is left alone: its file system is only ever
+    // written through a format, and the player reads a stale SETTINGS.DAT
+    // no worse than before the update.
+    if (!root) {
+        updater_.Log("SETTINGS.DAT not checked: the data drive is not mounted.");
+        return;
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(*root, ec)) {
+        if (!SameNameIgnoringCase(entry.path().filename().string(), "SETTINGS.DAT"))
+            continue;
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        if (!fs::remove(entry.path(), ec) || ec) {
+            updater_.Error().Set(kSettingsDatNotDeleted, ec.value());
+            updater_.Log("Unable to delete settings.dat file");
+            face_.ReportError(kSettingsDatNotDeleted);
+        }
+        return;
+    }
+}
+
+int KvUpdateRoad::DoUpdate() {
+    flags_ = 0;
+    notes_.clear();
+    int result = PrepareUpdate(flags_);
+    if (result != 0) {
+        face_.ReportError(result);
+        return result;
+    }
+    if (flags_ == 0)
+        return 0;
+    // The desktop sees the drive go and come back through its own device
+    // events; there is nothing to announce.
+    Pause(1000);
+    int steps = 0;
+    updater_.GetProgressSteps(flags_, steps);
+    if (updater_.Progress())
+        updater_.Progress()->SetTotalSteps(steps);
+    updater_.LockDrives();
+    result = RunMediaUpdate(flags_);
+    face_.RefreshVersions();
+    if (result != 0)
+        return result;
+    if (!(flags_ & OP_FORMAT_DATA))
+        DeleteSettingsDat();
+
+    std::uint8_t protocol = 0;
+    updater_.GetProtocolVersionMajor(protocol);
+    if ((flags_ & (OP_ERASE_MEDIA | OP_INIT_MEDIA)) && protocol >= 6 &&
+        (updater_.Config()->FirmwareHeaderFlags() & kHeaderFlagSelfManagedStores)) {
+        updater_.ResetToUpdater();
+        int rounds = 0;
+        while (!updater_.IsUpdaterMsc()) {
+            Pause(500);
+            if (updater_.Cancelled())
+                return 0;
+            if (++rounds > kSecondPassRounds)
+                return kNotConnected;
+            result = updater_.FindAndPrepareDevice(1);
+        }
+        std::uint8_t minor = 0;
+        updater_.GetProtocolVersionMinor(minor);
+        if (minor == 1) {
+            flags_ = OP_JANUS_INIT | OP_DATASTORE_INIT;
+            result = RunMediaUpdate(flags_);
+        }
+    }
+    face_.RefreshMediaDetails();
+    updater_.UnlockDrives();
+    return result;
+}
+
+}  // namespace hvx::updater

@@ -1,0 +1,111 @@
+#pragma once
+// One update of a player from START to the end: find it and bring it into a
+// mode that takes firmware, decide the operations, keep its hidden content,
+// update its media and put that content back. The road has no window: it
+// asks its questions and shows its state through KvUpdateFace, which the
+// dialog answers with its boxes and bars and a run without a window
+// (KvOptionsFace) answers from its options.
+
+#include "updater/device/kv_kept_images.h"
+#include "updater/device/kv_media_update.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hvx::updater {
+
+class CKvUpdater;
+class CKvUsbMscDev;
+
+// Question string ids.
+inline constexpr int kAskMediaCorrupt = 3640;  // the data area must be formatted (licences lost)
+inline constexpr int kAskFormatToo = 3161;     // this update must format the data area too
+
+class KvUpdateFace {
+public:
+    virtual ~KvUpdateFace() = default;
+    // The layout without option boxes.
+    virtual bool Minimal() const = 0;
+    virtual bool FormatDataChecked() const = 0;
+    virtual void CheckFormatData() = 0;
+    virtual bool FullEraseShown() const = 0;
+    virtual bool FullEraseChecked() const = 0;
+    virtual void CheckFullErase() = 0;
+    // Yes (true) or No to the question of string `id`.
+    virtual bool AskYesNo(int id) = 0;
+    virtual void ResetProgress() {}
+    virtual void ReportError(int code) { (void)code; }
+    virtual void RefreshVersions() {}
+    virtual void RefreshMediaDetails() {}
+};
+
+// The switches of the command line that steer the road.
+struct KvUpdateSwitches {
+    bool defaultAnswers = false;  // "default"
+    bool eraseMedia = false;      // "erasemedia"
+    bool recover2dd = false;      // "recover2dd"
+};
+
+// A run without a window: the boxes are its options, every question gets
+// `yes` (and is noted).
+class KvOptionsFace : public KvUpdateFace {
+public:
+    bool Minimal() const override { return minimal; }
+    bool FormatDataChecked() const override { return formatData; }
+    void CheckFormatData() override { formatData = true; }
+    bool FullEraseShown() const override { return !minimal; }
+    bool FullEraseChecked() const override { return fullErase; }
+    void CheckFullErase() override { fullErase = true; }
+    bool AskYesNo(int id) override {
+        asked.push_back(id);
+        return yes;
+    }
+    void ReportError(int code) override { reported.push_back(code); }
+
+    bool minimal = false;
+    bool formatData = false;
+    bool fullErase = false;
+    bool yes = false;
+    std::vector<int> asked;
+    std::vector<int> reported;
+};
+
+class KvUpdateRoad {
+public:
+    KvUpdateRoad(CKvUpdater& updater, KvUpdateFace& face, KvUpdateSwitches switches,
+                 std::filesystem::path keptRoot = KvKeptImages::DefaultRoot());
+
+    // Finds the player and computes the operation flags (empty: nothing to do).
+    int PrepareUpdate(std::uint16_t& flags);
+    // PrepareUpdate, then the media update and what follows it.
+    int DoUpdate();
+
+    std::uint16_t Flags() const { return flags_; }
+    // Kept images that stayed on the PC (path and why).
+    const std::vector<std::string>& Notes() const { return notes_; }
+    // Where this player's images are kept; empty before a device was found.
+    const std::filesystem::path& KeptFolder() const { return keptFolder_; }
+
+    // The device steps the media update drives (tests may note them).
+    std::function<std::unique_ptr<KvMediaSteps>(CKvUsbMscDev&)> makeSteps;
+
+private:
+    int RunMediaUpdate(std::uint16_t flags);
+    int KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>& out);
+    void DeleteSettingsDat();
+    void Pause(int milliseconds);
+
+    CKvUpdater& updater_;
+    KvUpdateFace& face_;
+    KvUpdateSwitches switches_;
+    std::filesystem::path keptRoot_;
+    std::filesystem::path keptFolder_;
+    std::uint16_t flags_ = 0;
+    std::vector<std::string> notes_;
+};
+
+}  // namespace hvx::updater

@@ -1,0 +1,151 @@
+// The update road on the virtual bus: PrepareUpdate's flag rules and
+// questions, a player with uninitialised media, and whole updates from
+// hostlink and recovery mode whose hidden drives come back equal. The
+// search's clock never waits.
+
+#include "updater/device/kv_update_road.h"
+#include "updater/device/tests/search_rig.h"
+
+#include <fstream>
+
+using namespace hvx;
+using namespace hvx::updater;
+using namespace hvx::updater::testing;
+using sim::PlayerMode;
+
+namespace {
+
+std::string FlagText(std::uint16_t f) {
+    static const std::pair<std::uint16_t, const char*> names[] = {
+        {OP_DOWNLOAD, "download"}, {OP_FORMAT_DATA, "format"}, {OP_ERASE_MEDIA, "erase"},
+        {OP_INIT_MEDIA, "init"},   {OP_COPY_DATA2, "data2"},   {OP_JANUS_INIT, "janus"},
+        {OP_DATASTORE_INIT, "datastore"}, {OP_HDS, "hds"}};
+    std::string s;
+    for (auto [bit, name] : names)
+        if (f & bit)
+            s += (s.empty() ? "" : "|") + std::string(name);
+    return s;
+}
+
+// `bytes` into drive `tag` of player "p", straight into its media file.
+void Seed(SearchRig& r, std::uint8_t tag, std::uint8_t fill) {
+    const sim::PlayerState s = *r.bus.player_state("p");
+    for (const sim::PlayerDrive& d : s.drives)
+        if (d.tag == tag) {
+            std::fstream media(r.bus.media_image("p"), std::ios::in | std::ios::out | std::ios::binary);
+            media.seekp(static_cast<std::streamoff>(d.offset));
+            const std::vector<char> bytes(static_cast<std::size_t>(d.bytes), static_cast<char>(fill));
+            media.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return;
+        }
+    FAIL() << "no drive with tag " << int(tag);
+}
+
+std::vector<std::uint8_t> DriveOf(SearchRig& r, std::uint8_t tag) {
+    const sim::PlayerState s = *r.bus.player_state("p");
+    for (const sim::PlayerDrive& d : s.drives)
+        if (d.tag == tag) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(d.bytes));
+            std::ifstream media(r.bus.media_image("p"), std::ios::binary);
+            media.seekg(static_cast<std::streamoff>(d.offset));
+            media.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            return bytes;
+        }
+    return {};
+}
+
+TEST(UpdateRoad, PrepareUpdateFlagRulesAndQuestions) {
+    struct Case {
+        const char* what;
+        KvUpdateSwitches switches;
+        bool minimal, formatData, fullErase, yes;
+        std::string flags;
+        std::vector<int> asked;
+        bool formatChecked;
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, false, false, false, false, "download", {}, false},
+        {"format box", {}, false, true, false, false, "download|format|datastore|hds", {}, true},
+        {"erase box, answered no", {}, false, false, true, false, "", {kAskFormatToo}, false},
+        {"erase box, answered yes", {}, false, false, true, true,
+         "download|format|erase|init|janus|datastore|hds", {kAskFormatToo}, true},
+        {"erasemedia with default", {true, true, false}, false, false, false, false,
+         "download|format|erase|init|janus|datastore|hds", {}, true},
+        {"erasemedia, format and recover2dd", {false, true, true}, false, true, false, false,
+         "download|format|erase|init|data2|janus|datastore|hds", {}, true},
+        {"minimal layout never asks", {false, true, false}, true, false, false, false,
+         "download|format|erase|init|janus|datastore|hds", {}, false},
+    };
+    for (const Case& c : cases) {
+        SearchRig r;
+        r.Make(PlayerMode::Updater);
+        KvOptionsFace face;
+        face.minimal = c.minimal;
+        face.formatData = c.formatData;
+        face.fullErase = c.fullErase;
+        face.yes = c.yes;
+        KvUpdateRoad road(r.U(), face, c.switches, r.dir.path() / "state");
+        std::uint16_t flags = 0;
+        EXPECT_EQ(road.PrepareUpdate(flags), 0) << c.what;
+        EXPECT_EQ(FlagText(flags), c.flags) << c.what;
+        EXPECT_EQ(face.asked, c.asked) << c.what;
+        EXPECT_EQ(face.formatData, c.formatChecked) << c.what;
+    }
+}
+
+TEST(UpdateRoad, NoPlayerIsMinus53) {
+    SearchRig r;
+    r.Updater(SearchOptions());
+    KvOptionsFace face;
+    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+    EXPECT_EQ(road.DoUpdate(), -53);
+    EXPECT_EQ(face.reported, std::vector<int>{-53});
+    EXPECT_EQ(road.Flags(), 0);
+}
+
+TEST(UpdateRoad, MissingFirmwareImageIsMinus11) {
+    SearchRig r;
+    r.Make(PlayerMode::Updater);
+    std::filesystem::remove("firmware.sb");
+    KvOptionsFace face;
+    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+    EXPECT_EQ(road.DoUpdate(), -11);
+    EXPECT_EQ(face.reported, std::vector<int>{-11});
+}
+
+// A whole update with erase and format keeps the hidden drives' content.
+void WholeUpdateKeepsHiddenDrives(PlayerMode mode) {
+    SearchRig r;
+    r.Make(mode);
+    KvOptionsFace face;
+    face.formatData = true;
+    face.fullErase = true;
+    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+    if (mode != PlayerMode::Recovery) {
+        Seed(r, 0x0C, 0xC5);
+        Seed(r, 0x0B, 0xB7);
+    }
+    const std::vector<std::uint8_t> settings = DriveOf(r, 0x0C), janus = DriveOf(r, 0x0B);
+    const int result = road.DoUpdate();
+    std::string tail;
+    for (std::size_t i = r.log.lines.size() > 12 ? r.log.lines.size() - 12 : 0; i < r.log.lines.size(); ++i)
+        tail += r.log.lines[i] + "\n";
+    EXPECT_EQ(result, 0) << tail;
+    EXPECT_EQ(FlagText(road.Flags()), "download|format|erase|init|janus|datastore|hds");
+    EXPECT_TRUE(r.U().IsMsc());
+    if (!settings.empty()) {
+        EXPECT_EQ(DriveOf(r, 0x0C), settings);
+        EXPECT_EQ(DriveOf(r, 0x0B), janus);
+    }
+    EXPECT_TRUE(r.log.Has("Erasing entire media INCLUDING the Janus drive."));
+    EXPECT_TRUE(road.Notes().empty()) << ::testing::PrintToString(road.Notes());
+    // Nothing stays on the PC once it is back on the player.
+    EXPECT_FALSE(std::filesystem::exists(road.KeptFolder() / kSettingsImage));
+    EXPECT_FALSE(std::filesystem::exists(road.KeptFolder() / kJanusImage));
+    EXPECT_FALSE(road.KeptFolder().empty());
+}
+
+TEST(UpdateRoad, WholeUpdateFromHostlinkMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Hostlink); }
+TEST(UpdateRoad, WholeUpdateFromRecoveryMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Recovery); }
+
+}  // namespace
