@@ -55,6 +55,9 @@ void KvUpdateRoad::Pause(int milliseconds) {
 int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
     // 1. A player whose media was never initialised is updated with a full
     // initialisation rather than left as it is.
+    // A player whose allocation never happened or was interrupted shows
+    // media that is not initialised; it is found so that it can be updated.
+    updater_.SearchDevices().mscOptions.acceptUninitializedMedia = true;
     const int found = updater_.FindAndPrepareDevice(1);
     if (found == kMediaNotInitialised && updater_.IsDeviceOpen() && !updater_.Cancelled()) {
         updater_.Log("The media of the device is not initialised: it will be initialised.");

@@ -6,6 +6,7 @@
 #include "updater/device/kv_update_road.h"
 #include "updater/device/tests/search_rig.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace hvx;
@@ -143,6 +144,71 @@ void WholeUpdateKeepsHiddenDrives(PlayerMode mode) {
     EXPECT_FALSE(std::filesystem::exists(road.KeptFolder() / kSettingsImage));
     EXPECT_FALSE(std::filesystem::exists(road.KeptFolder() / kJanusImage));
     EXPECT_FALSE(road.KeptFolder().empty());
+}
+
+// A player whose media was never initialised is initialised, after the
+// question of string 3640, rather than reported as done with nothing written.
+TEST(UpdateRoad, UninitialisedMediaIsInitialised) {
+    for (bool yes : {false, true}) {
+        SearchRig r;
+        sim::SimFolder::CreateOptions c;
+        c.description = sim::with_mode(sim::player_description(false), PlayerMode::Updater);
+        c.description.extra["return_delay_ms"] = "0";
+        c.player = sim::PlayerState();
+        c.player->media_bytes = 64ull << 20;
+        c.blank_media = true;
+        ASSERT_EQ(r.bus.create("p", c), "");
+        r.Updater(SearchOptions());
+        // The rig's transport takes the device's choice, as the platform's does.
+        KvSearchDevices& d = r.U().SearchDevices();
+        d.mscOptions.makeTransport = [&r](CKvUpdater* u) -> std::unique_ptr<CKvScsi> {
+            auto t = std::make_unique<CKvScsi_Nt>(u, r.drives.get(), r.disks.get());
+            t->SetRetryPause(std::chrono::milliseconds(0));
+            t->SetAcceptUninitializedMedia(r.U().SearchDevices().mscOptions.acceptUninitializedMedia);
+            return t;
+        };
+        KvOptionsFace face;
+        face.yes = yes;
+        KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+        EXPECT_EQ(road.DoUpdate(), 0) << yes << ::testing::PrintToString(r.SearchLines());
+        EXPECT_EQ(face.asked, std::vector<int>{kAskMediaCorrupt});
+        if (!yes) {
+            EXPECT_EQ(road.Flags(), 0);
+            EXPECT_TRUE(r.bus.player_state("p")->drives.empty());
+            continue;
+        }
+        EXPECT_EQ(FlagText(road.Flags()), "download|format|erase|init|janus|datastore|hds");
+        EXPECT_EQ(r.bus.player_state("p")->drives.size(), 6u);
+        EXPECT_TRUE(r.log.Has("Setting Allocation Table."));
+    }
+}
+
+// Protocol 6 and later with the firmware's self-managed stores: the player
+// goes back to updater mode once more and, on minor version 1, gets only
+// the Janus and data-store initialisations.
+TEST(UpdateRoad, SecondPassOfProtocol6) {
+    for (int minor : {0, 1}) {
+        SearchRig r;
+        sim::PlayerState state;
+        state.protocol_major = 6;
+        state.protocol_minor = static_cast<std::uint8_t>(minor);
+        r.Make(PlayerMode::Updater, {}, SearchOptions(), state);
+        r.rig.config.SetFirmwareHeaderFlags(kHeaderFlagSelfManagedStores);
+        KvOptionsFace face;
+        face.formatData = true;
+        face.fullErase = true;
+        KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+        EXPECT_EQ(road.DoUpdate(), 0) << minor;
+        const auto count = [&](const std::string& line) {
+            return std::count(r.log.lines.begin(), r.log.lines.end(), line);
+        };
+        EXPECT_EQ(count("Found Updater MSC device."), 2) << minor;
+        EXPECT_EQ(count("Sending Janus Init command."), minor) << minor;
+        EXPECT_EQ(count("Sending DataStore Init command."), minor) << minor;
+        EXPECT_EQ(FlagText(road.Flags()), minor ? "janus|datastore" : "download|format|erase|init|hds");
+        // The player has a serial number: its images have a folder named by it.
+        EXPECT_EQ(road.KeptFolder().filename().string().find("noserial"), std::string::npos);
+    }
 }
 
 TEST(UpdateRoad, WholeUpdateFromHostlinkMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Hostlink); }
