@@ -180,6 +180,10 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
             hdsKept = fs::is_directory(kept_.PathOf(kHdsFolderName), ec);
             if (hdsKept) {
                 Log(" - Keeping " + kept_.PathOf(kHdsFolderName).string() + " left by an interrupted update.");
+            } else if (steps_.DriveSize(kDataDriveTag) != 0 && kept_.Folder().empty()) {
+                // The device would fall back on the current directory.
+                Log(" - No folder to keep the HDS files in.");
+                return fail(kKeptImageFailed, kLongFail);
             } else if (steps_.DriveSize(kDataDriveTag) != 0) {
                 Log("Saving the HDS.");
                 result = steps_.SaveHds();

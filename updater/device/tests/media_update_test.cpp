@@ -228,6 +228,15 @@ TEST(MediaUpdate, SaveAndRestoreEdges) {
         EXPECT_EQ(Joined(f.steps.calls), "read 12");
         EXPECT_TRUE(f.log.Has("  FAIL"));
     }
+    {  // With no folder to keep them in, the HDS files stop the update before the erase.
+        Fixture f;
+        f.steps.size.erase(0x0C);
+        f.steps.size.erase(0x0B);
+        const KvKeptImages kept(f.dir.path(), "");
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(OP_DOWNLOAD | OP_FORMAT_DATA | OP_HDS), kKeptImageFailed);
+        EXPECT_TRUE(f.steps.calls.empty());
+    }
     {  // A short read from the player is an error, never an image.
         Fixture f;
         f.steps.readError = -40;

@@ -211,6 +211,49 @@ TEST(UpdateRoad, SecondPassOfProtocol6) {
     }
 }
 
+// The virtual drives, with the player's data drive shown mounted at a
+// folder of the test's when `mounted` is set.
+class MountedView : public platform::DriveView {
+public:
+    explicit MountedView(platform::DriveView& inner) : inner_(inner) {}
+    platform::DriveType drive_type(char l) override { return inner_.drive_type(l); }
+    std::optional<std::filesystem::path> root_folder(char l) override {
+        if (mounted && inner_.drive_type(l) != platform::DriveType::NoRootDir)
+            return mounted;
+        return inner_.root_folder(l);
+    }
+    std::unique_ptr<platform::Volume> open_volume(char l) override { return inner_.open_volume(l); }
+    std::vector<char> letters() override { return inner_.letters(); }
+    std::optional<std::filesystem::path> mounted;
+
+private:
+    platform::DriveView& inner_;
+};
+
+// Without a format, SETTINGS.DAT (any case) goes from the mounted data
+// volume and nothing else does; an unmounted volume is left alone and said so.
+TEST(UpdateRoad, SettingsDatDeletedFromTheMountedDataVolume) {
+    for (bool mounted : {true, false}) {
+        SearchRig r;
+        r.Make(PlayerMode::Updater);
+        MountedView view(*r.drives);
+        const std::filesystem::path root = r.dir.path() / "mount";
+        std::filesystem::create_directories(root);
+        std::ofstream(root / "settings.dat") << "old";
+        std::ofstream(root / "clip.avi") << "keep";
+        if (mounted)
+            view.mounted = root;
+        r.U().SearchDevices().mscOptions.drives = &view;
+        KvOptionsFace face;
+        KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+        EXPECT_EQ(road.DoUpdate(), 0);
+        EXPECT_EQ(FlagText(road.Flags()), "download");
+        EXPECT_EQ(std::filesystem::exists(root / "settings.dat"), !mounted);
+        EXPECT_TRUE(std::filesystem::exists(root / "clip.avi"));
+        EXPECT_EQ(r.log.Has("SETTINGS.DAT not checked: the data drive is not mounted."), !mounted);
+    }
+}
+
 TEST(UpdateRoad, WholeUpdateFromHostlinkMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Hostlink); }
 TEST(UpdateRoad, WholeUpdateFromRecoveryMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Recovery); }
 
