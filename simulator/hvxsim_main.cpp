@@ -76,7 +76,8 @@ const char* kUsage =
     "  show NAME                   description, card, INQUIRY answer, and a recorder's pages,\n"
     "                              clock and settings block, or a player's chip, media,\n"
     "                              allocation table and drive contents\n"
-    "  export-drive NAME N FILE    write drive number N of a player, raw, to FILE\n";
+    "  export-drive NAME N FILE    write drive number N of a player, raw, to FILE\n"
+    "  import-drive NAME N FILE    write FILE into drive number N of a player, from its start\n";
 
 int fail(const std::string& message) {
     std::cerr << "hvxsim: " << message << "\n";
@@ -363,9 +364,10 @@ int show(SimFolder& folder, const std::string& name) {
     return code;
 }
 
-int export_drive(SimFolder& folder, const std::vector<std::string>& args) {
+int copy_drive(SimFolder& folder, const std::vector<std::string>& args, bool import) {
     if (args.size() != 3)
-        return usage_error("export-drive needs a device name, a drive number and a file");
+        return usage_error(std::string(import ? "import" : "export") +
+                           "-drive needs a device name, a drive number and a file");
     auto number = hvx::sim::parse_integer(args[1], 0, 255);
     if (!number)
         return usage_error("the drive number is a whole number from 0 to 255");
@@ -377,10 +379,14 @@ int export_drive(SimFolder& folder, const std::vector<std::string>& args) {
     if (!state)
         return fail(err);
     hvx::sim::VirtualPlayer player(entry->description, folder.device_folder(args[0]));
-    if (auto bad = hvx::sim::export_drive(player, *state, std::size_t(*number), args[2]); !bad.empty())
+    const auto copy = import ? hvx::sim::import_drive : hvx::sim::export_drive;
+    if (auto bad = copy(player, *state, std::size_t(*number), args[2]); !bad.empty())
         return fail(bad);
     const auto& drive = state->drives[std::size_t(*number)];
-    std::cout << "wrote drive " << *number << " (" << drive.bytes << " bytes) to " << args[2] << "\n";
+    if (import)
+        std::cout << "wrote " << args[2] << " into drive " << *number << " (" << drive.bytes << " bytes)\n";
+    else
+        std::cout << "wrote drive " << *number << " (" << drive.bytes << " bytes) to " << args[2] << "\n";
     return 0;
 }
 
@@ -411,7 +417,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     // Only create makes the folder; elsewhere a missing one is a mistyped name.
     static const char* const kFolderCommands[] = {"set",  "plug", "unplug", "insert-card", "remove-card",
-                                                  "remove", "list", "export-drive", "show"};
+                                                  "remove", "list", "export-drive", "import-drive", "show"};
     const bool needs_folder = std::find(std::begin(kFolderCommands), std::end(kFolderCommands), command) !=
                               std::end(kFolderCommands);
     if (std::error_code ec; needs_folder && !std::filesystem::is_directory(dir, ec))
@@ -441,8 +447,8 @@ int main(int argc, char** argv) {
         return one_name([&](const std::string& n) { return folder.destroy(n); });
     if (command == "list")
         return rest.empty() ? list(folder) : usage_error("list takes no arguments");
-    if (command == "export-drive")
-        return export_drive(folder, rest);
+    if (command == "export-drive" || command == "import-drive")
+        return copy_drive(folder, rest, command == "import-drive");
     if (command == "show")
         return rest.size() == 1 ? show(folder, rest[0]) : usage_error("show needs exactly one device name");
     return usage_error("unknown command '" + command + "'");

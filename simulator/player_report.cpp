@@ -7,6 +7,7 @@
 #include "simulator/value_text.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -183,6 +184,40 @@ std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std:
     if (!err.empty())
         std::filesystem::remove(file, ec);
     return err;
+}
+
+std::string import_drive(const VirtualPlayer& player, const PlayerState& s, std::size_t number,
+                         const std::filesystem::path& file) {
+    if (number >= s.drives.size())
+        return "the player has no drive " + std::to_string(number) + " (" + std::to_string(s.drives.size()) +
+               " allocated)";
+    std::error_code ec;
+    for (const auto& own : {player.image_file(), player.state_file()})
+        if (std::filesystem::equivalent(file, own, ec))
+            return "refusing to read the player's own " + own.filename().string();
+    const PlayerDrive& d = s.drives[number];
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return "cannot read " + file.string() + ": " + ec.message();
+    if (size > d.bytes)
+        return file.string() + " holds " + std::to_string(size) + " bytes, drive " + std::to_string(number) +
+               " only " + std::to_string(d.bytes);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return "cannot open " + file.string();
+    MediaImage image(player.image_file());
+    std::vector<std::uint8_t> chunk;
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, kChunk));
+        chunk.resize(n);
+        in.read(reinterpret_cast<char*>(chunk.data()), std::streamsize(n));
+        if (std::size_t(in.gcount()) != n)
+            return "cannot read " + file.string() + " completely";
+        if (auto err = image.write(d.offset + done, chunk); !err.empty())
+            return err;
+        done += n;
+    }
+    return "";
 }
 
 }  // namespace hvx::sim

@@ -19,4 +19,10 @@ std::string describe_player(VirtualPlayer& player, const PlayerState& state);
 std::string export_drive(const VirtualPlayer& player, const PlayerState& state, std::size_t number,
                          const std::filesystem::path& file);
 
+// Writes `file` into drive `number` from its first byte (the rest of the
+// drive keeps its bytes). Refuses a file larger than the drive or one of
+// the player's own files; an empty string or the reason.
+std::string import_drive(const VirtualPlayer& player, const PlayerState& state, std::size_t number,
+                         const std::filesystem::path& file);
+
 }  // namespace hvx::sim

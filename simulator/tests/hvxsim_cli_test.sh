@@ -142,6 +142,22 @@ expect 1 "$hvxsim" "${bus[@]}" export-drive pl 6 "$dir/drive6.bin"
 expect 1 "$hvxsim" "${bus[@]}" export-drive pl 0 "$dir/bus/pl.d/media.img"
 [ "$(stat -c %s "$dir/bus/pl.d/media.img")" = 67108864 ] || { echo "FAIL: export overwrote the image"; fail=1; }
 expect 2 "$hvxsim" "${bus[@]}" export-drive pl one "$dir/x.bin"
+
+# import-drive is export-drive's counterpart: a file written into drive 3
+# comes back out, the rest of the drive keeps its bytes; a file larger than
+# the drive, a missing drive and the player's own image are refused.
+head -c 70000 /dev/urandom >"$dir/seed.bin"
+expect 0 "$hvxsim" "${bus[@]}" import-drive pl 3 "$dir/seed.bin"
+expect 0 "$hvxsim" "${bus[@]}" export-drive pl 3 "$dir/drive3.bin"
+head -c 70000 "$dir/drive3.bin" | cmp -s - "$dir/seed.bin" || { echo "FAIL: imported bytes differ"; fail=1; }
+expect 0 "$hvxsim" "${bus[@]}" export-drive pl 0 "$dir/drive0-again.bin"
+cmp -s "$dir/drive0.bin" "$dir/drive0-again.bin" || { echo "FAIL: import touched another drive"; fail=1; }
+head -c 1048577 /dev/zero >"$dir/big.bin"
+expect 1 "$hvxsim" "${bus[@]}" import-drive pl 3 "$dir/big.bin"
+has "$dir/err" "only 1048576"
+expect 1 "$hvxsim" "${bus[@]}" import-drive pl 6 "$dir/seed.bin"
+expect 1 "$hvxsim" "${bus[@]}" import-drive pl 0 "$dir/bus/pl.d/media.img"
+expect 2 "$hvxsim" "${bus[@]}" import-drive pl 3
 expect 1 "$hvxsim" "${bus[@]}" export-drive cam 0 "$dir/x.bin"
 
 # A partition table written into the data drive moves its volume.
