@@ -146,15 +146,25 @@ std::string describe_player(VirtualPlayer& player, const PlayerState& s) {
     return out.str();
 }
 
-std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std::size_t number,
-                         const std::filesystem::path& file) {
+// Why drive `number` cannot be copied to or from `file` (`what` says how the
+// player's own files would be used), or an empty string.
+static std::string drive_copy_refusal(const VirtualPlayer& player, const PlayerState& s, std::size_t number,
+                                      const std::filesystem::path& file, const char* what) {
     if (number >= s.drives.size())
         return "the player has no drive " + std::to_string(number) + " (" + std::to_string(s.drives.size()) +
                " allocated)";
     std::error_code ec;
     for (const auto& own : {player.image_file(), player.state_file()})
         if (std::filesystem::exists(file, ec) && std::filesystem::equivalent(file, own, ec))
-            return "refusing to write over the player's own " + own.filename().string();
+            return std::string("refusing to ") + what + " the player's own " + own.filename().string();
+    return "";
+}
+
+std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std::size_t number,
+                         const std::filesystem::path& file) {
+    if (auto refusal = drive_copy_refusal(player, s, number, file, "write over"); !refusal.empty())
+        return refusal;
+    std::error_code ec;
     const PlayerDrive& d = s.drives[number];
     MediaImage image(player.image_file());
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -188,13 +198,9 @@ std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std:
 
 std::string import_drive(const VirtualPlayer& player, const PlayerState& s, std::size_t number,
                          const std::filesystem::path& file) {
-    if (number >= s.drives.size())
-        return "the player has no drive " + std::to_string(number) + " (" + std::to_string(s.drives.size()) +
-               " allocated)";
+    if (auto refusal = drive_copy_refusal(player, s, number, file, "read"); !refusal.empty())
+        return refusal;
     std::error_code ec;
-    for (const auto& own : {player.image_file(), player.state_file()})
-        if (std::filesystem::equivalent(file, own, ec))
-            return "refusing to read the player's own " + own.filename().string();
     const PlayerDrive& d = s.drives[number];
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec)
