@@ -36,6 +36,11 @@ bool execute_request_block(Volume& volume, std::span<std::uint8_t, request_block
 
     ScsiResult result = volume.pass_through(command);
     block[kStatus] = result.status;
+    // The transfer length goes back as the bytes the data phase really moved,
+    // so a caller can tell a short answer from a whole one.
+    const std::size_t moved = data_length - std::min(result.residual, data_length);
+    for (std::size_t i = 0; i < 4; ++i)
+        block[kTransferLength + i] = std::uint8_t(moved >> (8 * i));
     std::size_t n = std::min(result.sense.size(), sense_length);
     std::copy_n(result.sense.begin(), n, block.begin() + sense_offset);
     return result.good();

@@ -16,7 +16,8 @@ bool read_recorder_page(platform::Volume& volume, std::uint8_t page, std::uint8_
     if (out.size() > recorder_request::data_length - kPageDataOffset)
         return false;
     recorder_request request({0x1A, 0, page, subpage, std::uint8_t(recorder_request::data_length), 0}, true);
-    if (!request.send(volume))
+    // A page answered short is a failed read: its missing bytes are not data.
+    if (!request.send(volume) || request.transferred() < kPageDataOffset + out.size())
         return false;
     auto data = request.data();
     std::copy_n(data.begin() + kPageDataOffset, out.size(), out.begin());

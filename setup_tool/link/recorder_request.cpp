@@ -33,9 +33,17 @@ recorder_request::recorder_request(const std::array<std::uint8_t, 6>& cdb, bool 
 
 bool recorder_request::send(platform::Volume& volume) { return platform::execute_request_block(volume, bytes_); }
 
+std::size_t recorder_request::transferred() const {
+    return bytes_[12] | bytes_[13] << 8 | bytes_[14] << 16 | std::size_t(bytes_[15]) << 24;
+}
+
+constexpr std::size_t kStandardInquiryLength = 36;
+
 std::optional<inquiry_data> query_inquiry(platform::Volume& volume) {
     recorder_request request({0x12, 0, 0, 0, 63, 0}, true);
-    if (!request.send(volume))
+    // A standard answer holds at least 36 bytes; fewer cannot carry the vendor
+    // field, and the missing bytes must not pass for it.
+    if (!request.send(volume) || request.transferred() < kStandardInquiryLength)
         return std::nullopt;
     inquiry_data data;
     std::copy(request.data().begin(), request.data().end(), data.begin());

@@ -23,6 +23,8 @@ public:
 
     std::span<std::uint8_t, data_length> data() { return std::span<std::uint8_t, size>(bytes_).subspan<data_offset, data_length>(); }
     std::span<const std::uint8_t, size> bytes() const { return bytes_; }
+    // After send: the data bytes the device really returned or took.
+    std::size_t transferred() const;
     // Sends the request through a fresh volume; false on any failure.
     bool send(platform::Volume& volume);
 
@@ -32,7 +34,8 @@ private:
 
 using inquiry_data = std::array<std::uint8_t, recorder_request::data_length>;
 
-// Standard INQUIRY through the volume; empty when the query fails.
+// Standard INQUIRY through the volume; empty when the query fails or the
+// answer is too short to hold the vendor identity.
 std::optional<inquiry_data> query_inquiry(platform::Volume& volume);
 
 // True when the vendor field (inquiry bytes 8..) starts with "HVX" and a zero byte.
