@@ -7,6 +7,7 @@
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev.h"
 #include "updater/device/tool/kvdevice_report.h"
+#include "updater/device/tool/kvdevice_stderr_log.h"
 #include "updater/device/tool/kvdevice_select.h"
 #include "platform/device_lock.h"
 #include "platform/platform.h"
@@ -29,19 +30,6 @@ constexpr int kLimitedDevice = -68;
 constexpr int kInvalidHandle = -24;
 // Shorter than one sector cannot be a firmware image: not even its header fits.
 constexpr std::size_t kShortestImage = 512;
-
-class StderrLog : public CKvBaseToLogger {
-public:
-    explicit StderrLog(bool verbose) : verbose_(verbose) {}
-    int Log(const std::string& text) override {
-        if (verbose_)
-            std::cerr << text << "\n";
-        return 0;
-    }
-
-private:
-    bool verbose_;
-};
 
 std::string Hex(unsigned value, int width) {
     char text[16];

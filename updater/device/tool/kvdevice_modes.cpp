@@ -7,6 +7,7 @@
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
 #include "updater/device/tool/kvdevice_report.h"
+#include "updater/device/tool/kvdevice_stderr_log.h"
 
 #include <filesystem>
 #include <iostream>
@@ -33,19 +34,6 @@ const char* ModeName(DeviceMode mode) {
     }
     return "none";
 }
-
-class SearchLog : public CKvBaseToLogger {
-public:
-    explicit SearchLog(bool verbose) : verbose_(verbose) {}
-    int Log(const std::string& text) override {
-        if (verbose_)
-            std::cerr << text << "\n";
-        return 0;
-    }
-
-private:
-    bool verbose_;
-};
 
 // A progress line on a terminal: what the search does, and that it is alive.
 class TerminalProgress : public CKvProgress {
@@ -94,7 +82,7 @@ int RunSearch(const Options& options) {
             return kExitUsage;
         }
     }
-    SearchLog log(options.verbose);
+    StderrLog log(options.verbose);
     TerminalProgress progress(options.command == "prepare" && !options.json && ::isatty(2));
     // The deployment's own values, read after the bound ones.
     ResourceModule module(ResourceModule::Program());
