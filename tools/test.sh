@@ -3,8 +3,8 @@
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
 #
-#   tools/test.sh              the suite (what CI runs)
-#   tools/test.sh --fuzz-asan  the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
+#   tools/test.sh              the suite, then the fuzz replays under AddressSanitizer and UBSan (what CI runs)
+#   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
 # Arguments after the mode go to ctest, e.g. tools/test.sh --sanitize -R platform.
@@ -62,7 +62,7 @@ if [ "$mode" = normal ]; then
   "$root/tools/build.sh"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j 2 "$@") || status=1
 fi
-if [ "$mode" = fuzz ]; then
+if [ "$mode" = fuzz ] || [ "$mode" = normal ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
   sanitizer_build "$asan" address,undefined hvx_fuzz_targets
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 -L fuzz) || status=1
