@@ -10,6 +10,7 @@
 #include "updater/device/kv_recovery_dev.h"
 #include "updater/device/kv_usb_msc_dev.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace hvx::platform {
@@ -31,6 +32,9 @@ struct KvSearchDevices {
     KvBootOptions bootOptions;
     platform::MtpBus* mtpBus = nullptr;
     platform::Clock* clock = nullptr;
+    // Where the update road's device locks live; empty: the platform's
+    // place (a rig's own bus gives its folder, as HVX_SIM would).
+    std::filesystem::path lockFolder;
 };
 
 }  // namespace hvx::updater

@@ -141,6 +141,7 @@ public:
         d.bootOptions = {boot.get(), 9};
         d.mtpBus = mtp.get();
         d.clock = &clock;
+        d.lockFolder = bus.root();
         rig.updater->SetCancelEvent(&cancel);
         // A road that never ends fails its test instead of hanging it.
         clock.cancel = &cancel;
