@@ -47,6 +47,54 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 KvUpdateRoad::KvUpdateRoad(CKvUpdater& updater, KvUpdateFace& face, KvUpdateSwitches switches, fs::path keptRoot)
     : updater_(updater), face_(face), switches_(switches), keptRoot_(std::move(keptRoot)) {}
 
+std::string KvUpdateRoad::LockIdentity(const std::vector<std::uint8_t>& serial, char letter) {
+    if (serial.empty())
+        return std::string("player-drive-") + letter;
+    return "player-" + KvKeptImages::PlayerFolderName(serial);
+}
+
+void KvUpdateRoad::AdoptLock(std::string identity, std::unique_ptr<platform::DeviceLock> lock) {
+    lockedIdentity_ = std::move(identity);
+    lock_ = std::move(lock);
+}
+
+void KvUpdateRoad::ReleaseDevice() {
+    lock_.reset();
+    lockedIdentity_.clear();
+}
+
+int KvUpdateRoad::ClaimDevice(CKvUsbMscDev& msc) {
+    CKvByteArray serial;
+    std::vector<std::uint8_t> bytes;
+    if (!msc.IsLimited() && msc.GetChipSerialNumber(serial) == 0)
+        bytes.assign(serial.Bytes().begin(), serial.Bytes().end());
+    const std::string identity = LockIdentity(bytes, msc.GetDriveLetter());
+    if (!onlyIdentity.empty() && identity != onlyIdentity) {
+        updater_.Log("The device found (" + identity + ") is not the one to update (" + onlyIdentity + ").");
+        return kOtherPlayer;
+    }
+    if (lock_ && identity == lockedIdentity_)
+        return 0;
+    if (lock_) {
+        // The player that came back is another one: never write it.
+        updater_.Log("The device found (" + identity + ") is not the one being updated (" + lockedIdentity_ + ").");
+        return kOtherPlayer;
+    }
+    const fs::path& folder = updater_.SearchDevices().lockFolder;
+    platform::DeviceLockAttempt attempt =
+        folder.empty() ? platform::try_lock_device(identity)
+                       : platform::lock_file_exclusively((folder / ("hvx-device-" + identity + ".lock")).string());
+    if (attempt.result != platform::DeviceLockResult::Locked) {
+        updater_.Log("The device is in use by another program (" + identity + ")" +
+                     (attempt.detail.empty() ? "" : ": " + attempt.detail) + ".");
+        return kDeviceBusy;
+    }
+    lock_ = std::move(attempt.lock);
+    lockedIdentity_ = identity;
+    face_.DeviceClaimed(identity);
+    return 0;
+}
+
 void KvUpdateRoad::Pause(int milliseconds) {
     platform::Clock* clock = updater_.SearchDevices().clock;
     (clock ? *clock : platform::clock()).sleep(std::chrono::milliseconds(milliseconds));
@@ -75,6 +123,11 @@ int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
     CKvUsbMscDev* msc = updater_.MscDevice();
     if (!updater_.IsDeviceOpen() || !msc)
         return kNotConnected;
+    // Nothing is written before the player's lock is held.
+    if (int err = ClaimDevice(*msc)) {
+        flags = 0;
+        return err;
+    }
     if (msc->LoadImages() != 0)
         return kImageMissing;
 
@@ -246,6 +299,9 @@ int KvUpdateRoad::DoUpdate() {
                 return kNotConnected;
             result = updater_.FindAndPrepareDevice(1);
         }
+        if (CKvUsbMscDev* msc = updater_.MscDevice())
+            if (int err = ClaimDevice(*msc))
+                return err;
         std::uint8_t minor = 0;
         updater_.GetProtocolVersionMinor(minor);
         if (minor == 1) {

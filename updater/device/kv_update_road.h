@@ -6,6 +6,7 @@
 // dialog answers with its boxes and bars and a run without a window
 // (KvOptionsFace) answers from its options.
 
+#include "platform/device_lock.h"
 #include "updater/device/kv_kept_images.h"
 #include "updater/device/kv_media_update.h"
 
@@ -25,6 +26,13 @@ class CKvUsbMscDev;
 inline constexpr int kAskMediaCorrupt = 3640;  // the data area must be formatted (licences lost)
 inline constexpr int kAskFormatToo = 3161;     // this update must format the data area too
 
+// Results beside the program's error codes (the string table has no text for
+// them; the caller says what happened). Another program holds the player's
+// lock: "busy: another program is using this device".
+inline constexpr int kDeviceBusy = -71;
+// The search found a player other than the one the road was told to update.
+inline constexpr int kOtherPlayer = -72;
+
 class KvUpdateFace {
 public:
     virtual ~KvUpdateFace() = default;
@@ -41,6 +49,8 @@ public:
     virtual void ReportError(int code) { (void)code; }
     virtual void RefreshVersions() {}
     virtual void RefreshMediaDetails() {}
+    // The road holds the lock of the player it found (its identity).
+    virtual void DeviceClaimed(const std::string& identity) { (void)identity; }
 };
 
 // The switches of the command line that steer the road.
@@ -79,6 +89,11 @@ public:
     KvUpdateRoad(CKvUpdater& updater, KvUpdateFace& face, KvUpdateSwitches switches,
                  std::filesystem::path keptRoot = KvKeptImages::DefaultRoot());
 
+    // The name of a player's lock, the same in every program of the kit:
+    // "player-" and its chip serial number in hexadecimal, or its drive
+    // letter when it reports no serial number.
+    static std::string LockIdentity(const std::vector<std::uint8_t>& serial, char letter);
+
     // Finds the player and computes the operation flags (empty: nothing to do).
     int PrepareUpdate(std::uint16_t& flags);
     // PrepareUpdate, then the media update and what follows it.
@@ -92,10 +107,23 @@ public:
 
     // The device steps the media update drives (tests may note them).
     std::function<std::unique_ptr<KvMediaSteps>(CKvUsbMscDev&)> makeSteps;
+    // When set, only the player of this lock identity is updated; another
+    // one found by the search ends the road with kOtherPlayer, unwritten.
+    std::string onlyIdentity;
+
+    // One device, one user: from the moment the search found the player
+    // until the road is let go (or destroyed) it holds the player's lock, so
+    // the caller's closing steps (the chip reset) are covered too. A program
+    // that already holds the lock hands it over: a second lock of the same
+    // device in one process would find it busy.
+    void AdoptLock(std::string identity, std::unique_ptr<platform::DeviceLock> lock);
+    void ReleaseDevice();
+    const std::string& LockedIdentity() const { return lockedIdentity_; }
 
 private:
     int RunMediaUpdate(std::uint16_t flags);
     int KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>& out);
+    int ClaimDevice(CKvUsbMscDev& msc);
     void DeleteSettingsDat();
     void Pause(int milliseconds);
 
@@ -106,6 +134,8 @@ private:
     std::filesystem::path keptFolder_;
     std::uint16_t flags_ = 0;
     std::vector<std::string> notes_;
+    std::string lockedIdentity_;
+    std::unique_ptr<platform::DeviceLock> lock_;
 };
 
 }  // namespace hvx::updater

@@ -4,11 +4,14 @@
 #include "updater/app/kv_fw_component.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
+#include "updater/device/kv_kept_images.h"
+#include "updater/device/kv_media_update.h"
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
 #include "updater/device/tool/kvdevice_select.h"
+#include "updater/device/tool/kvdevice_setup.h"
 #include "platform/device_lock.h"
 #include "platform/platform.h"
 
@@ -123,9 +126,7 @@ public:
             ReadSerial(updater_.get(), p);
         report_.Text("drive", std::string(1, p.letter) + ":");
         report_.Text("mode", p.mode ? "updater" : "hostlink");
-        const std::string identity =
-            "player-" + (p.serial.empty() ? std::string("drive-") + p.letter : CompactSerial(p.serial));
-        platform::DeviceLockAttempt lock = platform::try_lock_device(identity);
+        platform::DeviceLockAttempt lock = platform::try_lock_device(PlayerIdentity(p));
         if (lock.result == platform::DeviceLockResult::Busy)
             return FailWith("busy: another program is using this device (" + std::string(1, p.letter) +
                                 ":); try again when it is done",
@@ -362,15 +363,24 @@ int Allocate(Session& s) {
     return s.Done();
 }
 
-int Format(Session& s, const Options& options) {
+// Opens the chosen player for a command that writes its drives but not its
+// firmware: a missing firmware file does not matter, a limited firmware
+// cannot do it. 0, or the exit status once the failure is reported.
+int OpenForDriveWrites(Session& s) {
     int opened = 0;
     if (int exit = s.OpenPlayer(true, opened))
         return exit;
     if (opened && opened != kNoImage)
         return s.Fail(OpenFailure(opened), opened);
-    CKvUsbMscDev& dev = s.dev();
-    if (dev.IsLimited())
+    if (s.dev().IsLimited())
         return s.Fail(OpenFailure(kLimitedDevice), kLimitedDevice);
+    return 0;
+}
+
+int Format(Session& s, const Options& options) {
+    if (int exit = OpenForDriveWrites(s))
+        return exit;
+    CKvUsbMscDev& dev = s.dev();
     if (options.fileSystem)
         s.config().SetFileSystem(static_cast<std::uint8_t>(*options.fileSystem));
     if (options.label)
@@ -435,35 +445,62 @@ int WriteFirmware(Session& s) {
     return s.Done();
 }
 
+// A kept image back to the player it came from: its folder is named by the
+// player's serial number, and the image is deleted only once the drive
+// reads back equal to it.
+int Restore(Session& s, const Options& options) {
+    if (int exit = OpenForDriveWrites(s))
+        return exit;
+    CKvUsbMscDev& dev = s.dev();
+    CKvByteArray serial;
+    if (dev.GetChipSerialNumber(serial) != 0 || serial.IsEmpty())
+        return s.FailWith("the player reports no serial number, so no kept image can be shown to be its own; "
+                          "nothing was written",
+                          "no_serial");
+    const std::vector<std::uint8_t> bytes(serial.Bytes().begin(), serial.Bytes().end());
+    const KvKeptImages kept(KvKeptImages::DefaultRoot(), KvKeptImages::PlayerFolderName(bytes, dev.ChipMajorRevision()));
+    std::vector<std::string> names;
+    for (const char* name : {kSettingsImage, kJanusImage})
+        if ((!options.image || *options.image == name) && kept.Has(name))
+            names.push_back(name);
+    s.report().Text("kept_images", kept.Folder().string());
+    if (names.empty())
+        return s.FailWith("no kept image" + (options.image ? " " + *options.image : std::string()) +
+                              " of this player in " + kept.Folder().string() + "; kvdevice backups lists them",
+                          "no_backup");
+    if (int err = s.Lock())
+        return s.Fail("cannot lock the player's drives", err);
+    KvMscMediaSteps steps(dev);
+    KvMediaUpdate media(*s.updater(), steps, kept);
+    std::string stayed;
+    for (const std::string& name : names) {
+        const int result = media.RestoreDriveFromFile(name == kSettingsImage ? kSettingsDriveTag : kJanusDriveTag, name);
+        Report& r = s.report().Add("restored");
+        r.Text("file", kept.PathOf(name).string());
+        const bool back = result == 0 && !kept.Has(name);
+        r.Flag("restored", back);
+        if (!back)
+            stayed += "\n  " + kept.PathOf(name).string() + (result ? " (cannot be read)" : "");
+    }
+    dev.UnlockDrives();
+    for (const std::string& note : media.Notes())
+        stayed += "\n  " + note;
+    if (!stayed.empty())
+        return s.FailWith("not every kept image went back; what stays on the PC and why:" + stayed, "not_restored");
+    return s.Done();
+}
+
 }  // namespace
 
 bool IsCommand(const std::string& name) {
-    return name == "list" || name == "info" || name == "allocate" || name == "format" || name == "write-firmware";
+    return name == "list" || name == "info" || name == "allocate" || name == "format" || name == "write-firmware" ||
+           name == "restore";
 }
 
 int Run(const Options& options) {
-    const platform::EnvironmentProblems env = platform::environment_problems();
-    for (const std::string& warning : env.warnings)
-        std::cerr << "kvdevice: warning: " << warning << "\n";
-    if (!env.error.empty()) {
-        std::cerr << "kvdevice: " << env.error << "\n";
-        if (options.json)
-            std::cout << "{\"command\":" << JsonQuote(options.command) << ",\"ok\":false,\"error\":\"no_device_folder\","
-                      << "\"message\":" << JsonQuote(env.error) << "}\n";
-        return kExitFailed;
-    }
-    if (options.folder) {
-        std::error_code ec;
-        std::filesystem::current_path(*options.folder, ec);
-        if (ec) {
-            const std::string message = "cannot use the firmware folder " + *options.folder + ": " + ec.message();
-            std::cerr << "kvdevice: " << message << "\n";
-            if (options.json)
-                std::cout << "{\"command\":" << JsonQuote(options.command) << ",\"ok\":false,\"error\":\"no_folder\","
-                          << "\"message\":" << JsonQuote(message) << "}\n";
-            return kExitFailed;
-        }
-    }
+    const std::string* folder = options.folder ? &*options.folder : nullptr;
+    if (int exit = EnterFolders(options.command, folder, options.json); exit >= 0)
+        return exit;
     Session s(options);
     if (options.command == "list")
         return List(s, options);
@@ -473,6 +510,8 @@ int Run(const Options& options) {
         return Allocate(s);
     if (options.command == "format")
         return Format(s, options);
+    if (options.command == "restore")
+        return Restore(s, options);
     return WriteFirmware(s);
 }
 

@@ -20,6 +20,15 @@ struct Options {
     std::optional<std::string> label;
     std::optional<char> drive;          // --drive X
     std::optional<std::string> serial;  // --serial S, compacted hex
+    // update
+    bool formatData = false;      // --format
+    bool eraseMedia = false;      // --erase-media
+    bool defaultAnswers = false;  // --default
+    bool yes = false;             // --yes
+    bool all = false;             // --all
+    std::optional<std::string> log;  // --log FILE (--all: a folder), absolute
+    // restore
+    std::optional<std::string> image;  // settings.bin or janus.bin
 };
 
 bool IsCommand(const std::string& name);

@@ -7,14 +7,21 @@
 #include "updater/device/tool/kvdevice_commands.h"
 #include "updater/device/tool/kvdevice_modes.h"
 #include "updater/device/tool/kvdevice_select.h"
+#include "updater/device/tool/kvdevice_update.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
+
+// The build passes the kit's version; a build without it still says so.
+#ifndef HVX_KIT_VERSION
+#define HVX_KIT_VERSION "(version unknown)"
+#endif
 
 using namespace hvx::kvdevice;
 
@@ -38,6 +45,15 @@ const char* kUsage =
     "                       mtp, recovery, hid; with the dialog's MSC/LIM/UPD/MTP/RCV/HID)\n"
     "  prepare              bring the player into a mode that takes firmware: reset it into\n"
     "                       recovery mode, download the updater image (--dir), wait for its drive\n"
+    "  update [--format] [--erase-media] [--default] [--yes] [--log FILE] [--all]\n"
+    "                       the whole update: bring the player into a mode that takes firmware,\n"
+    "                       keep its hidden drives, write the firmware (--format: format the data\n"
+    "                       area, --erase-media: erase the whole media first), put the hidden\n"
+    "                       drives back and reset the player; --all: every player plugged in\n"
+    "  backups              the images updates kept on this PC, per player\n"
+    "  restore [--image settings.bin|janus.bin]\n"
+    "                       write the player's kept images back to it (only to the player they\n"
+    "                       came from); each is deleted once the player reads back equal\n"
     "\n"
     "Options:\n"
     "  --mode MODE          use only a player in this mode (default: updater, then hostlink)\n"
@@ -46,14 +62,22 @@ const char* kUsage =
     "                       allocate, format and write-firmware need one of these when\n"
     "                       several players are plugged in\n"
     "  --dir FOLDER         folder of the drive table's firmware files (default: current)\n"
-    "  --json               print the result as one JSON object\n"
+    "  --yes                answer the update's questions yes (without it, a question is asked on\n"
+    "                       the terminal, or refused when there is none: exit 2)\n"
+    "  --default            format the data area without asking when the update must (as the\n"
+    "                       updater's \"default\" switch)\n"
+    "  --log FILE           the updater's log of the update (--all: a folder, one log per player)\n"
+    "  --json               print the result as one JSON object (update: progress events before\n"
+    "                       it, one object a line)\n"
     "  --verbose            print the device log to standard error\n"
-    "  --help               this text\n"
+    "  -h, --help           this text\n"
+    "  --version            the program's version\n"
     "\n"
     "Exit status: 0 success, 1 the device step failed, 2 bad usage.\n";
 
+// What is wrong, then where to read more: the usage text is for --help.
 int Usage(const std::string& problem) {
-    std::cerr << "kvdevice: " << problem << "\n" << kUsage;
+    std::cerr << "kvdevice: " << problem << "\nTry 'kvdevice --help'.\n";
     return kExitUsage;
 }
 
@@ -74,10 +98,36 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return kExitOk;
+        } else if (a == "--version") {
+            std::cout << "kvdevice " << HVX_KIT_VERSION << "\n";
+            return kExitOk;
         } else if (a == "--json") {
             options.json = true;
         } else if (a == "--verbose") {
             options.verbose = true;
+        } else if (a == "--format") {
+            options.formatData = true;
+        } else if (a == "--erase-media") {
+            options.eraseMedia = true;
+        } else if (a == "--default") {
+            options.defaultAnswers = true;
+        } else if (a == "--yes") {
+            options.yes = true;
+        } else if (a == "--all") {
+            options.all = true;
+        } else if (a == "--log") {
+            const std::string* v = value("--log");
+            if (!v)
+                return kExitUsage;
+            std::error_code ec;
+            options.log = std::filesystem::absolute(*v, ec).string();
+        } else if (a == "--image") {
+            const std::string* v = value("--image");
+            if (!v)
+                return kExitUsage;
+            if (*v != "settings.bin" && *v != "janus.bin")
+                return Usage("--image is settings.bin or janus.bin, not \"" + *v + "\"");
+            options.image = *v;
         } else if (a == "--fat16" || a == "--fat32") {
             if (options.fileSystem)
                 return Usage("give only one of --fat16 and --fat32");
@@ -120,7 +170,7 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             options.folder = *v;
         } else if (!a.empty() && a[0] == '-') {
-            return Usage("unknown option " + a);
+            return Usage("unknown option '" + a + "'");
         } else if (options.command.empty()) {
             options.command = a;
         } else {
@@ -133,13 +183,23 @@ int main(int argc, char** argv) {
         return Usage("give only one of --drive and --serial");
     if (IsSearchCommand(options.command))
         return RunSearch(options);
-    if (!IsCommand(options.command))
+    if (!IsCommand(options.command) && !IsUpdateCommand(options.command))
         return Usage("unknown command \"" + options.command + "\"");
+    const bool update = options.command == "update";
+    if (!update && (options.formatData || options.eraseMedia || options.defaultAnswers || options.yes || options.all ||
+                    options.log))
+        return Usage("--format, --erase-media, --default, --yes, --log and --all belong to the update command");
+    if (options.all && (options.drive || options.serial))
+        return Usage("--all updates every player: give no --drive or --serial with it");
+    if (options.image && options.command != "restore")
+        return Usage("--image belongs to the restore command");
     if ((options.fileSystem || options.label) && options.command != "format")
         return Usage("--fat16, --fat32 and --label belong to the format command");
     if (options.label && options.label->size() > 11)
         return Usage("a volume label has at most 11 characters");
     if (options.label && !hvx::updater::KvIsFatLabel(*options.label))
         return Usage("a volume label holds printable ASCII characters other than \" * + , . / : ; < = > ? [ \\ ] |");
+    if (IsUpdateCommand(options.command))
+        return RunUpdateCommand(options);
     return Run(options);
 }

@@ -7,6 +7,7 @@
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
 #include "updater/device/tool/kvdevice_report.h"
+#include "updater/device/tool/kvdevice_setup.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
 
 #include <filesystem>
@@ -19,8 +20,6 @@ namespace hvx::kvdevice {
 using namespace hvx::updater;
 
 namespace {
-
-constexpr std::uint16_t kLangEnglish = 0x0409;
 
 const char* ModeName(DeviceMode mode) {
     switch (mode) {
@@ -71,6 +70,17 @@ private:
 
 }  // namespace
 
+void NoteAccessRule(CKvUpdater& updater) {
+    // The Linux counterpart of the installed recovery driver.
+    std::string where;
+    const bool rule = platform::boot_devices().access_rule_installed(where);
+    updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
+    if (!rule)
+        std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
+                  << "  install -m 644 tools/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
+                  << "  udevadm control --reload-rules && udevadm trigger\n";
+}
+
 bool IsSearchCommand(const std::string& name) { return name == "detect" || name == "prepare"; }
 
 int RunSearch(const Options& options) {
@@ -85,29 +95,17 @@ int RunSearch(const Options& options) {
     StderrLog log(options.verbose);
     TerminalProgress progress(options.command == "prepare" && !options.json && ::isatty(2));
     // The deployment's own values, read after the bound ones.
-    ResourceModule module(ResourceModule::Program());
     std::string problem;
-    const bool deployed = std::filesystem::exists(kDeploymentFile);
-    if (deployed && ApplyDeploymentFile(kDeploymentFile, module, problem) < 0) {
+    std::unique_ptr<ConfiguredUpdater> configured = ConfigureUpdater(log, problem);
+    if (!configured) {
         std::cerr << "kvdevice: " << problem << "\n";
         return kExitUsage;
     }
-    CKvConfigInfo config;
-    auto resource = std::make_unique<CKvResource>(&config, kLangEnglish, module);
-    config.Load(resource.get());
-    CKvUpdater updater(&config);
-    updater.AttachResource(resource.get());
-    updater.AttachLogger(&log);
+    const bool deployed = configured->deployed;
+    CKvUpdater& updater = *configured->updater;
     updater.SetProgress(&progress);
 
-    // The Linux counterpart of the installed recovery driver.
-    std::string where;
-    const bool rule = platform::boot_devices().access_rule_installed(where);
-    updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
-    if (!rule)
-        std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
-                  << "  install -m 644 tools/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
-                  << "  udevadm control --reload-rules && udevadm trigger\n";
+    NoteAccessRule(updater);
     if (deployed)
         updater.Log(std::string("Deployment values read from ") + kDeploymentFile + ".");
     updater.MtpEnabled();

@@ -7,9 +7,15 @@
 
 #include <string>
 
+namespace hvx::updater {
+class CKvUpdater;
+}
+
 namespace hvx::kvdevice {
 
 bool IsSearchCommand(const std::string& name);
+// Logs whether the player's devices may be opened, and says how to allow it.
+void NoteAccessRule(updater::CKvUpdater& updater);
 int RunSearch(const Options& options);
 
 }  // namespace hvx::kvdevice

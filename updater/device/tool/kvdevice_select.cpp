@@ -1,6 +1,7 @@
 #include "updater/device/tool/kvdevice_select.h"
 
 #include "updater/device/kv_scsi.h"
+#include "updater/device/kv_update_road.h"
 #include "updater/device/kv_usb_msc_dev.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,7 @@ class OneDriveView : public platform::DriveView {
 public:
     explicit OneDriveView(platform::DriveView& inner) : inner_(inner) {}
     void Show(char letter) { letter_ = letter; }
+    void Hide(const std::vector<char>& letters) { hidden_ = letters; }
 
     platform::DriveType drive_type(char letter) override {
         return Hidden(letter) ? platform::DriveType::NoRootDir : inner_.drive_type(letter);
@@ -38,9 +40,12 @@ public:
     }
 
 private:
-    bool Hidden(char letter) const { return letter_ && letter != letter_; }
+    bool Hidden(char letter) const {
+        return (letter_ && letter != letter_) || std::find(hidden_.begin(), hidden_.end(), letter) != hidden_.end();
+    }
     platform::DriveView& inner_;
     char letter_ = 0;
+    std::vector<char> hidden_;
 };
 
 class OneDrivePlatform : public platform::Platform {
@@ -68,9 +73,7 @@ std::string Hex2(unsigned value) {
     return text;
 }
 
-}  // namespace
-
-void ShowOnlyDrive(char letter) {
+OneDrivePlatform& View() {
     if (!g_view) {
         std::unique_ptr<platform::Platform> inner = platform::install(nullptr);
         if (!inner)
@@ -79,7 +82,21 @@ void ShowOnlyDrive(char letter) {
         g_view = view.get();
         platform::install(std::move(view));
     }
-    g_view->view().Show(letter);
+    return *g_view;
+}
+
+}  // namespace
+
+void ShowOnlyDrive(char letter) { View().view().Show(letter); }
+
+void HideDrives(const std::vector<char>& letters) { View().view().Hide(letters); }
+
+std::string PlayerIdentity(const Player& player) {
+    std::vector<std::uint8_t> bytes;
+    const std::string hex = CompactSerial(player.serial);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return KvUpdateRoad::LockIdentity(bytes, player.letter);
 }
 
 std::string CompactSerial(const std::string& text) {

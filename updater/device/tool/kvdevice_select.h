@@ -28,6 +28,12 @@ void ReadSerial(hvx::updater::CKvUpdater* updater, Player& player);
 
 // From now on the device layer sees only drive `letter` (0: every drive).
 void ShowOnlyDrive(char letter);
+// From now on the device layer never sees these drives (other players'),
+// while drives that appear later (a player back in updater mode) show.
+void HideDrives(const std::vector<char>& letters);
+
+// The name of `player`'s lock, as the update road names it.
+std::string PlayerIdentity(const Player& player);
 
 // "01 a2 ..." or "01A2..." to "01a2...": how serial numbers are compared.
 std::string CompactSerial(const std::string& text);
