@@ -1,21 +1,27 @@
 #include "updater/app/kv_application.h"
 
+#include "platform/boot_devices.h"
+#include "platform/clock.h"
 #include "platform/updater_services.h"
 #include "updater/app/kv_autoplay.h"
 #include "updater/app/kv_cmd_line.h"
 #include "updater/app/kv_config_info.h"
+#include "updater/app/kv_deployment.h"
 #include "updater/app/kv_logger.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
 #include "updater/app/kv_window_closer.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace hvx::updater {
 
 namespace {
 constexpr int kOsUnsupported = 10;
 constexpr int kOsWindows2000 = 2;
+constexpr int kNotConnected = -53;
 }  // namespace
 
 bool IsCheckedOsClass(int osClass) {
@@ -51,10 +57,21 @@ int CKvUpdaterApplication::Run(const std::string& commandLine) {
 int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
     osClass_ = services_.os_class();
 
+    // A deployment's own values (updater.cfg beside the firmware files) are
+    // read after the bound ones; a file that cannot be read applies nothing.
+    std::string deploymentProblem;
+    const bool deployment = std::filesystem::exists(kDeploymentFile);
+    if (deployment) {
+        deployed_ = std::make_unique<ResourceModule>(module_);
+        if (ApplyDeploymentFile(kDeploymentFile, *deployed_, deploymentProblem) < 0)
+            deployed_.reset();
+    }
+    const ResourceModule& module = deployed_ ? *deployed_ : module_;
+
     config_ = std::make_unique<CKvConfigInfo>();
     updater_ = std::make_unique<CKvUpdater>(config_.get());
     userLanguage_ = services_.user_default_language();
-    resource_ = std::make_unique<CKvResource>(config_.get(), userLanguage_, module_,
+    resource_ = std::make_unique<CKvResource>(config_.get(), userLanguage_, module,
                                               [this](int error) { return services_.os_error_text(error); });
     updater_->SetLanguage(userLanguage_);
 
@@ -85,6 +102,10 @@ int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
     updater_->Log(config_->DumpDriveTable());
     for (const std::string& problem : config_->DriveTableProblems())
         updater_->Log("Drive table entry " + problem);
+    if (deployed_)
+        updater_->Log(std::string("Deployment values read from ") + kDeploymentFile + ".");
+    else if (deployment)
+        updater_->Log(std::string("Deployment file not used: ") + deploymentProblem);
 
     if (cmdLine_->Help()) {
         ui_.ShowMessage(kMessageInformation, cmdLine_->UsageText(*resource_), std::string());
@@ -126,8 +147,42 @@ int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
     if (cmdLine_->Advanced())
         layout_ = 3;
 
-    if (!ui_.RunMainDialog(*this, layout_))
+    // The Linux counterpart of the installed recovery driver: the udev rule
+    // that opens the player's boot devices to the user.
+    std::string where;
+    const bool rule = platform::boot_devices().access_rule_installed(where);
+    updater_->Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
+    return RunDialog();
+}
+
+int CKvUpdaterApplication::RunDialog() {
+    std::unique_ptr<MainDialog> dialog = ui_.CreateMainDialog(*this, layout_);
+    if (!dialog) {
         updater_->Log("No main dialog in this build: nothing to show.");
+        return 0;
+    }
+    dialog->PumpMessages();
+    if (!cmdLine_->Autostart()) {
+        dialog->RunModal();
+        return 0;
+    }
+    dialog->ShowModeless(cmdLine_->Silent() != 0);
+    bool ready = dialog->StartEnabled();
+    for (int check = 0; check < kAutostartChecks && !ready; ++check) {
+        platform::clock().sleep(std::chrono::milliseconds(100));
+        dialog->PumpMessages();
+        ready = dialog->StartEnabled();
+    }
+    if (ready) {
+        dialog->Start();
+    } else if (cmdLine_->Silent()) {
+        // A hidden window has nobody to close it: a silent run that finds
+        // no player ends, and says so in its exit code.
+        ReportError(kNotConnected);
+        updateResult_ = kNotConnected;
+        dialog->Close();
+    }
+    dialog->RunUntilClosed();
     return 0;
 }
 

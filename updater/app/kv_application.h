@@ -30,14 +30,38 @@ class CKvUpdaterApplication;
 // Message types of ShowMessage.
 enum MessageType { kMessageError = 0, kMessageInformation = 2, kMessageWarning = 3, kMessageQuestion = 4 };
 
+// The main dialog as start-up drives it (steps after its creation).
+class MainDialog {
+public:
+    virtual ~MainDialog() = default;
+    // Processes pending window events.
+    virtual void PumpMessages() = 0;
+    // Runs the dialog modally until it closes.
+    virtual void RunModal() = 0;
+    // Shows the dialog as a modeless window (hidden for a silent run).
+    virtual void ShowModeless(bool hidden) = 0;
+    // Whether START is enabled (a player is ready).
+    virtual bool StartEnabled() const = 0;
+    // The START action.
+    virtual void Start() = 0;
+    // The Close action.
+    virtual void Close() = 0;
+    // Processes events until the modeless window has closed.
+    virtual void RunUntilClosed() = 0;
+};
+
 class UpdaterUi {
 public:
     virtual ~UpdaterUi() = default;
     // Shows a message box; returns the pressed button's id (1, 6 or 7).
     virtual int ShowMessage(int type, const std::string& text, const std::string& details) = 0;
-    // Creates and runs the main dialog of `layout` (1 minimal, 2 standard,
-    // 3 advanced) until it closes; false when there is none to show.
-    virtual bool RunMainDialog(CKvUpdaterApplication& app, int layout) { return false; }
+    // Creates the main dialog of `layout` (1 minimal, 2 standard, 3
+    // advanced); null when this face has none.
+    virtual std::unique_ptr<MainDialog> CreateMainDialog(CKvUpdaterApplication& app, int layout) {
+        (void)app;
+        (void)layout;
+        return nullptr;
+    }
     // Called on a service thread when a later instance asks this one to come
     // to the front; true when a window will be raised.
     virtual bool RaiseMainWindow() { return false; }
@@ -56,6 +80,9 @@ public:
     // code of the error that ended start-up or of the failed update.
     int Run(const std::string& commandLine);
 
+    // A box of the program's face (questions of the update among them);
+    // the pressed button's id (1, 6 or 7).
+    int ShowMessage(int type, const std::string& text) { return ui_.ShowMessage(type, text, std::string()); }
     // Shows (unless quiet or silent) and logs the error report of `code`.
     void ReportError(int code, bool quiet = false);
     // 0, -64 (another instance holds the lock) or -51.
@@ -77,12 +104,19 @@ public:
     CQueryCancelAutoplay* Autoplay() const { return autoplay_.get(); }
     CKvWindowCloser* RemovalNoticeCloser() const { return removalNoticeCloser_.get(); }
 
+    // How many 100 ms checks an autostart waits for START to be enabled.
+    static constexpr int kAutostartChecks = 600;
+
 private:
     int StartUp(const std::string& commandLine);
+    int RunDialog();
+    void ReadDeployment();
 
     UpdaterUi& ui_;
     platform::UpdaterServices& services_;
     const ResourceModule& module_;
+    // The program's resources with the deployment file's values applied.
+    std::unique_ptr<ResourceModule> deployed_;
     int osClass_ = 0;
     std::unique_ptr<CKvConfigInfo> config_;
     std::unique_ptr<CKvUpdater> updater_;

@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "platform/updater_services.h"
 #include "updater/app/kv_application.h"
 #include "updater/app/kv_autoplay.h"
@@ -22,20 +23,45 @@ struct Shown {
     std::string details;
 };
 
+// The main dialog as start-up drives it: what was asked of it, and a START
+// button that becomes enabled after `readyAfterChecks` checks (never when
+// negative).
+class FakeDialog : public MainDialog {
+public:
+    explicit FakeDialog(std::vector<std::string>& calls, int readyAfterChecks)
+        : calls_(calls), readyAfter_(readyAfterChecks) {}
+    void PumpMessages() override { ++pumps_; }
+    void RunModal() override { calls_.push_back("modal"); }
+    void ShowModeless(bool hidden) override { calls_.push_back(hidden ? "modeless hidden" : "modeless shown"); }
+    bool StartEnabled() const override { return readyAfter_ >= 0 && pumps_ > readyAfter_; }
+    void Start() override { calls_.push_back("start after " + std::to_string(pumps_ - 1) + " checks"); }
+    void Close() override { calls_.push_back("close"); }
+    void RunUntilClosed() override { calls_.push_back("run until closed"); }
+
+private:
+    std::vector<std::string>& calls_;
+    int readyAfter_;
+    int pumps_ = 0;
+};
+
 class RecordingUi : public UpdaterUi {
 public:
     int ShowMessage(int type, const std::string& text, const std::string& details) override {
         shown.push_back({type, text, details});
         return 1;
     }
-    bool RunMainDialog(CKvUpdaterApplication& app, int layout) override {
+    std::unique_ptr<MainDialog> CreateMainDialog(CKvUpdaterApplication&, int layout) override {
         dialogLayout = layout;
-        return withDialog;
+        if (!withDialog)
+            return nullptr;
+        return std::make_unique<FakeDialog>(dialogCalls, readyAfterChecks);
     }
     bool RaiseMainWindow() override { return raise; }
     std::vector<Shown> shown;
     int dialogLayout = 0;
     bool withDialog = false;
+    int readyAfterChecks = 0;
+    std::vector<std::string> dialogCalls;
     bool raise = false;
 };
 
@@ -232,3 +258,53 @@ TEST(WindowCloser, StopsPromptly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock whose sleeps take no time, for the autostart's 600 checks.
+class NoWaitClock : public hvx::platform::Clock {
+public:
+    std::chrono::milliseconds now() override { return std::chrono::milliseconds(elapsed); }
+    void sleep(std::chrono::milliseconds d) override { elapsed += d.count(); }
+    long long elapsed = 0;
+};
+
+}  // namespace
+
+// Start-up after the dialog is made: a modal run without "autostart"; with
+// it a modeless window (hidden when silent) whose START is pressed once it
+// is enabled, within 600 checks of 100 ms; a silent run with no player ready
+// by then closes its hidden window and ends with -53, a visible one stays
+// for the user.
+TEST_F(StartupFixture, DialogRunByTheSwitches) {
+    auto* clock = new NoWaitClock;
+    auto previous = hvx::platform::install_clock(std::unique_ptr<hvx::platform::Clock>(clock));
+    struct Case {
+        const char* line;
+        int readyAfter;
+        int exitCode;
+        std::vector<std::string> calls;
+        long long waitedMs;
+    } cases[] = {
+        {"", 0, 0, {"modal"}, 0},
+        {"/autostart", 0, 0, {"modeless shown", "start after 0 checks", "run until closed"}, 0},
+        {"/autostart", 37, 0, {"modeless shown", "start after 37 checks", "run until closed"}, 3700},
+        {"/autostart", 600, 0, {"modeless shown", "start after 600 checks", "run until closed"}, 60000},
+        {"/autostart", 601, 0, {"modeless shown", "run until closed"}, 60000},
+        {"/silent", 5, 0, {"modeless hidden", "start after 5 checks", "run until closed"}, 500},
+        {"/silent /log out.txt", -1, -53, {"modeless hidden", "close", "run until closed"}, 60000},
+    };
+    ui_.withDialog = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " ready after " + std::to_string(c.readyAfter));
+        ui_.dialogCalls.clear();
+        ui_.readyAfterChecks = c.readyAfter;
+        clock->elapsed = 0;
+        EXPECT_EQ(Run(c.line), c.exitCode);
+        EXPECT_EQ(ui_.dialogCalls, c.calls);
+        EXPECT_EQ(clock->elapsed, c.waitedMs);
+    }
+    EXPECT_TRUE(ui_.shown.empty());  // silent: the -53 goes to the log only
+    EXPECT_NE(ReadFile("out.txt").find("The device is not connected"), std::string::npos);
+    hvx::platform::install_clock(std::move(previous));
+}

@@ -2,9 +2,12 @@
 
 #include "updater/app/kv_resource.h"
 #include "updater/app/ui/kv_message_box.h"
+#include "updater/app/ui/kv_updater_dlg.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 
@@ -27,6 +30,68 @@ bool WxUpdaterUi::RaiseMainWindow() {
         }
     });
     return false;  // no main window yet: the later instance reports it
+}
+
+namespace {
+
+// The dialog as start-up drives it. A modeless dialog destroys itself when
+// it closes; a modal one is destroyed here after its run.
+class WxMainDialog : public MainDialog {
+public:
+    explicit WxMainDialog(CKvUpdaterDlg* dialog) : dialog_(dialog) {}
+    ~WxMainDialog() override {
+        if (dialog_ && !dialog_->IsBeingDeleted())
+            dialog_->Destroy();
+        PumpMessages();
+    }
+    void PumpMessages() override {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        else if (wxTheApp)
+            wxTheApp->Yield(true);
+    }
+    void RunModal() override {
+        dialog_->SetModalRun(true);
+        dialog_->ShowModal();
+    }
+    void ShowModeless(bool hidden) override {
+        dialog_->SetModalRun(false);
+        if (!hidden)
+            dialog_->Show();
+    }
+    bool StartEnabled() const override { return dialog_ && dialog_->StartEnabled(); }
+    void Start() override {
+        if (dialog_)
+            dialog_->OnStart();
+    }
+    void Close() override {
+        if (dialog_)
+            dialog_->CloseAction();
+    }
+    void RunUntilClosed() override {
+        // The window's own loop, left once the window has gone.
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        while (dialog_ && !dialog_->Closed()) {
+            while (loop.Pending())
+                loop.Dispatch();
+            loop.DispatchTimeout(50);
+            wxTheApp->ProcessIdle();
+        }
+        PumpMessages();
+    }
+
+private:
+    wxWeakRef<CKvUpdaterDlg> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<MainDialog> WxUpdaterUi::CreateMainDialog(CKvUpdaterApplication& app, int layout) {
+    auto* dialog = new CKvUpdaterDlg(app, layout);
+    if (wxTheApp)
+        wxTheApp->SetTopWindow(dialog);
+    return std::make_unique<WxMainDialog>(dialog);
 }
 
 int ConsoleUpdaterUi::ShowMessage(int type, const std::string& text, const std::string& details) {

@@ -1,6 +1,6 @@
 #pragma once
 // The window side of the updater application: message boxes through
-// ShowMessage, and (later) the main dialog. ConsoleUpdaterUi serves runs
+// ShowMessage, and the main dialog. ConsoleUpdaterUi serves runs
 // without a display, writing what a box would show to stderr.
 
 #include "updater/app/kv_application.h"
@@ -14,6 +14,7 @@ public:
     void Attach(CKvUpdaterApplication* app) { app_ = app; }
     int ShowMessage(int type, const std::string& text, const std::string& details) override;
     bool RaiseMainWindow() override;
+    std::unique_ptr<MainDialog> CreateMainDialog(CKvUpdaterApplication& app, int layout) override;
 
 private:
     CKvUpdaterApplication* app_ = nullptr;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs KvUpdaterApp as a program against the virtual services: the silent
-# logged run writes the title line and the drive table; start-ups that end on
-# an error end with a non-zero exit code.
+# logged run writes the title line and the drive table (and, with no player
+# on the bus, ends with -53); start-ups that end on an error end with a
+# non-zero exit code.
 set -u
 app=$1
 dir=$(mktemp -d)
@@ -13,7 +14,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 "$app" /silent /log out.txt; rc=$?
-[ "$rc" -eq 0 ] || fail "silent run ended with $rc"
+[ "$rc" -eq 203 ] || fail "silent run without a player ended with $rc, not -53"
 cr=$(printf '\r')
 sed "s/^[^:]*:[^:]*:[^:]*: //" out.txt > lines.txt   # drop the time stamp
 printf '%s\n' \
