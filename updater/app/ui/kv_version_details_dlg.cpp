@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -117,8 +118,10 @@ int ShowVersionDetails(wxWindow* parent, CKvUpdater& updater, const ReportErrorF
     if (!current || !upgrade) {
         current.reset();
         upgrade.reset();
+        // A firmware file the search already failed on is reported once.
         if (int err = updater.GetUpgradeVersions(nullptr, &upgrade); err != 0) {
-            reportError(err);
+            if (err != result)
+                reportError(err);
             result = err;
         }
     }
@@ -169,9 +172,11 @@ CKvVersionDetailsDlg::CKvVersionDetailsDlg(wxWindow* parent, CKvUpdater& updater
         upgrade_->SetItem(u, 2, ToWx(row.fileText));
     }
 
-    // Wide enough for a file path; the lists' own height for a few rows.
-    current_->SetMinSize(FromDIP(wxSize(420, 110)));
-    upgrade_->SetMinSize(FromDIP(wxSize(420, 110)));
+    // The columns are shares of their list: the lists are made wide enough
+    // that each share holds its title and its texts in this language's font.
+    const int width = std::max(FromDIP(420), NeededListWidth(rows));
+    current_->SetMinSize(wxSize(width, FromDIP(110)));
+    upgrade_->SetMinSize(wxSize(width, FromDIP(110)));
     SetSizerAndFit(top);
     SizeColumns();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -179,6 +184,33 @@ CKvVersionDetailsDlg::CKvVersionDetailsDlg(wxWindow* parent, CKvUpdater& updater
         CallAfter([this] { SizeColumns(); });
     });
     CentreOnParent();
+}
+
+int CKvVersionDetailsDlg::NeededListWidth(const std::vector<VersionDetailsRow>& rows) const {
+    // GTK's cell padding on both sides of a column's text.
+    const int padding = FromDIP(12);
+    auto extent = [this](wxListCtrl* list, const std::string& text) {
+        return list->GetTextExtent(ToWx(text)).GetWidth();
+    };
+    auto title = [](wxListCtrl* list, int column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(column, item);
+        return item.GetText().utf8_string();
+    };
+    int description = extent(current_, title(current_, 0)), version = extent(current_, title(current_, 1));
+    description = std::max(description, extent(upgrade_, title(upgrade_, 0)));
+    version = std::max(version, extent(upgrade_, title(upgrade_, 1)));
+    for (const VersionDetailsRow& row : rows) {
+        description = std::max(description, extent(upgrade_, row.description));
+        version = std::max({version, extent(upgrade_, row.currentVersion), extent(upgrade_, row.upgradeVersion)});
+    }
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    // A list's client area is its width less the frame; a few pixels cover it.
+    const int frame = FromDIP(4);
+    const int forCurrent = 2 * (std::max(description, version) + padding) + scrollBar;
+    const int forUpgrade = std::max((description + padding) * 100 / 27, (version + padding) * 100 / 20) + 1;
+    return std::max(forCurrent, forUpgrade + scrollBar) + frame;
 }
 
 // Column widths as shares of the list, the last column leaving room for a

@@ -57,6 +57,8 @@ public:
 
 private:
     void SizeColumns();
+    // The list width at which every column share holds its texts.
+    int NeededListWidth(const std::vector<VersionDetailsRow>& rows) const;
 
     wxListCtrl* current_ = nullptr;
     wxListCtrl* upgrade_ = nullptr;

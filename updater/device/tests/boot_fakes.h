@@ -95,7 +95,7 @@ inline std::vector<std::uint8_t> UpdaterImageBytes(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<std::uint8_t>((i * 13 + i / 4096) % 253);
     const char sig[] = "QRNX";
-    for (int i = 0; i < 4 && 0x14 + i < size; ++i)
+    for (std::size_t i = 0; i < 4 && 0x14 + i < size; ++i)
         bytes[0x14 + i] = static_cast<std::uint8_t>(sig[i]);
     return bytes;
 }
