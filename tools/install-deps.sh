@@ -7,6 +7,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config libwxgtk3.2-dev li
 packages+=(librsvg2-bin)  # renders the setup tool's artwork (SVG to PNG) at build time
 packages+=(xdotool)      # clicks the setup tool's tabs for tools/screenshots.sh
 packages+=(libusb-1.0-0-dev libmtp-dev)  # the player's boot ROM and MTP side (updater)
+# man pages, Debian packages and their checks (cmake/HvxInstall.cmake, tools/package-test.sh)
+packages+=(scdoc lintian appstream desktop-file-utils bash-completion python3)
 # clang and its libFuzzer runtime, only for tools/fuzz.sh
 if [ "${HVX_DEPS_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()

@@ -5,6 +5,10 @@
 namespace hvx::setup {
 
 void setup_language(wxLocale& locale, const wxString& code, const wxString& catalog_prefix) {
+    setup_language(locale, code, wxArrayString(1, &catalog_prefix));
+}
+
+void setup_language(wxLocale& locale, const wxString& code, const wxArrayString& catalog_prefixes) {
     const wxLanguageInfo* info = wxLocale::FindLanguageInfo(code);
     bool initialised = false;
     if (info) {
@@ -18,7 +22,8 @@ void setup_language(wxLocale& locale, const wxString& code, const wxString& cata
     if (!info)
         return;
 
-    wxLocale::AddCatalogLookupPathPrefix(catalog_prefix);
+    for (const wxString& prefix : catalog_prefixes)
+        wxLocale::AddCatalogLookupPathPrefix(prefix);
     bool loaded;
     {
         wxLogNull quiet;

@@ -1,6 +1,7 @@
 #pragma once
 // Sets up the user-interface language and its message catalog.
 
+#include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/string.h>
 
@@ -10,5 +11,8 @@ namespace hvx::setup {
 // it from `catalog_prefix`. Failures are logged (a warning for an unknown or
 // unsupported language, an error for a missing catalog) and never stop start-up.
 void setup_language(wxLocale& locale, const wxString& code, const wxString& catalog_prefix);
+
+// The same, looking in each prefix in turn (the first that holds the catalog wins).
+void setup_language(wxLocale& locale, const wxString& code, const wxArrayString& catalog_prefixes);
 
 }  // namespace hvx::setup

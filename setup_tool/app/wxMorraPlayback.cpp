@@ -1,6 +1,7 @@
 #include "setup_tool/app/wxMorraPlayback.h"
 
 #include "platform/platform.h"
+#include "setup_tool/app/catalog_folders.h"
 #include "setup_tool/app/language_setup.h"
 #include "setup_tool/app/startup_preferences.h"
 #include "setup_tool/app/wxMainFrame.h"
@@ -14,7 +15,7 @@ bool wxMorraPlayback::OnInit() {
     auto* locale = new wxLocale;
     platform::Platform& platform = platform::current();
     startup_preferences prefs = read_startup_preferences(platform.preferences());
-    setup_language(*locale, wxString::FromUTF8(prefs.language), kCatalogPrefix);
+    setup_language(*locale, wxString::FromUTF8(prefs.language), catalog_prefixes());
 
     auto* frame = new wxMainFrame(_("HVX Cam Setup Tool"), wxSize(660, 586), locale, prefs.settings_mode, platform);
     frame->set_schedule_dialog_factory(make_scheduler_dialog);

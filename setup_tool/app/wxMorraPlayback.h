@@ -10,7 +10,8 @@ public:
     bool OnInit() override;
 };
 
-// Catalogs live in "lang" under the working directory.
+// Catalogs live in "lang" under the working directory, else beside the
+// installed or built program (catalog_folders.h).
 inline constexpr const char* kCatalogPrefix = "./lang";
 
 }  // namespace hvx::setup

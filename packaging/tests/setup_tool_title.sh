@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts the setup tool in one language from a given working folder and prints
+# its window's title (translated from the catalog the tool found), then closes
+# it. Needs DISPLAY. Usage: setup_tool_title.sh PROGRAM LANGUAGE FOLDER
+# (LANGUAGE as the tool stores it, e.g. de_DE; "-" for none).
+set -euo pipefail
+program=$1 language=$2 folder=$3
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# The preference in the registry stand-in's format: a 32-bit little-endian
+# type tag, then the text as UTF-16LE without a terminator.
+key="$work/registry/HKEY_LOCAL_MACHINE/software/halvex/hvxcamsetuptool"
+mkdir -p "$key" "$work/devices"
+if [ "$language" != - ]; then
+  { printf '\x01\x00\x00\x00'; printf '%s' "$language" | iconv -f ASCII -t UTF-16LE; } >"$key/currentlanguage.val"
+fi
+export HVX_SIM="$work/devices" HVX_REGISTRY="$work/registry"
+(cd "$folder" && exec "$program") >"$work/log" 2>&1 &
+pid=$!
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --pid "$pid" --class HVXCamSetupTool 2>/dev/null | head -n 1 || true)
+  if [ -n "$window" ]; then
+    xdotool getwindowname "$window"
+    grep -i "catalog" "$work/log" >&2 || true
+    exit 0
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+echo "setup_tool_title: no window from $program" >&2
+cat "$work/log" >&2
+exit 1
