@@ -10,10 +10,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVX_BUILD_BEN
 cmake --build "$build" -j 2 --target recorder_link_bench
 "$build/setup_tool/link/bench/recorder_link_bench" --benchmark_counters_tabular=true "$@"
 
-# The updater's device layer: formats and firmware writes on a virtual player,
-# each case in a process of its own, beside mkfs.fat. Its options come from
-# $HVX_DEVICE_BENCH_ARGS (e.g. "--repeat 9 --sizes-gib 1,4,32").
-cmake --build "$build" -j 2 --target kvdevice_bench
+# The updater's device layer: formats and firmware writes on a virtual player
+# beside mkfs.fat, and whole updates beside dd, each case in a process of its
+# own. Its options come from $HVX_DEVICE_BENCH_ARGS (e.g. "--repeat 9
+# --sizes-gib 1,4,32 --update-media-mib 64,1024").
+cmake --build "$build" -j 2 --target kvdevice_bench boot_download_bench
 read -ra device_args <<<"${HVX_DEVICE_BENCH_ARGS:-}"
 echo
 "$build/updater/device/bench/kvdevice_bench" "${device_args[@]}"
+
+# Downloads to the virtual boot ROMs and the search's rounds.
+echo
+"$build/updater/device/bench/boot_download_bench"

@@ -1,5 +1,6 @@
 #include "updater/device/kv_formatter.h"
 
+#include "platform/clock.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_updater.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace hvx::updater {
 
@@ -165,7 +165,8 @@ int CKvFormatter::Format(int mediaErased, const char* label, std::size_t labelLe
     }
     if (CKvProgress* progress = Progress())
         progress->SetOperation(kFormattingStep, 2);
-    std::this_thread::sleep_for(bootSectorPause_);
+    // Through the platform's clock, which the virtual bus runs faster.
+    platform::clock().sleep(bootSectorPause_);
     if ((err = WriteRun(bootPosition, {0, 1, disk.BootSector(), kBootSectorStep, 0})) != 0)
         return Fail(err);
 

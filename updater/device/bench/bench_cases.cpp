@@ -31,6 +31,8 @@ CaseFigures Failed(std::string what, int result = -1) {
     return figures;
 }
 
+}  // namespace
+
 // A firmware file with a short binary header (versions 1.2.3 and 4.5.6) and
 // content that differs from sector to sector, written in 1 MiB pieces.
 bool WriteFirmwareFile(const std::string& name, std::size_t size, unsigned seed) {
@@ -53,7 +55,19 @@ bool WriteFirmwareFile(const std::string& name, std::size_t size, unsigned seed)
     return static_cast<bool>(file);
 }
 
-}  // namespace
+std::string AddFirmwareImages(int images, std::size_t imageBytes, std::uint64_t systemBytes,
+                              std::vector<BenchDrive>& drives, std::vector<std::string>& table) {
+    for (int i = 0; i < images; ++i) {
+        const std::string file = "fw" + std::to_string(i + 1) + ".sb";
+        if (!WriteFirmwareFile(file, imageBytes, static_cast<unsigned>(i)))
+            return "cannot write " + file;
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "0x%02X", kFirmwareTags[i]);
+        table.push_back(file + ",Firmware Img " + std::to_string(i + 1) + ",1," + tag + ",0");
+        drives.push_back({1, kFirmwareTags[i], systemBytes});
+    }
+    return {};
+}
 
 CaseFigures RunFormatCase(const std::filesystem::path& parent, std::uint64_t driveBytes, std::uint8_t preference,
                           bool format) {
@@ -97,15 +111,8 @@ CaseFigures RunFirmwareCase(const std::filesystem::path& parent, std::size_t ima
     const std::uint64_t systemBytes = (imageBytes + 511) / 512 * 512 + (1 << 20);
     std::vector<BenchDrive> drives = {{0, kDataTag, 16u << 20}};
     std::vector<std::string> table = {",Data,0,0x0A,0"};
-    for (int i = 0; i < images; ++i) {
-        const std::string file = "fw" + std::to_string(i + 1) + ".sb";
-        if (!WriteFirmwareFile(file, imageBytes, static_cast<unsigned>(i)))
-            return Failed("cannot write " + file);
-        char tag[8];
-        std::snprintf(tag, sizeof tag, "0x%02X", kFirmwareTags[i]);
-        table.push_back(file + ",Firmware Img " + std::to_string(i + 1) + ",1," + tag + ",0");
-        drives.push_back({1, kFirmwareTags[i], systemBytes});
-    }
+    if (std::string failed = AddFirmwareImages(images, imageBytes, systemBytes, drives, table); !failed.empty())
+        return Failed(failed);
     BenchPlayer player(work.Path(), drives, table);
     if (!player.Error().empty())
         return Failed("player: " + player.Error());

@@ -3,6 +3,7 @@
 #include "simulator/player_allocation.h"
 #include "simulator/sim_folder.h"
 #include "simulator/virtual_player.h"
+#include "updater/device/kv_updater_search.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -61,7 +62,8 @@ BenchPlayer::BenchPlayer(const fs::path& folder, const std::vector<BenchDrive>& 
         state.drives.push_back(drive);
     }
     state.media_bytes = sim::place_back_to_back(state.drives);
-    const fs::path busFolder = folder / "bus";
+    busFolder_ = folder / "bus";
+    const fs::path& busFolder = busFolder_;
     sim::SimFolder bus(busFolder);
     sim::SimFolder::CreateOptions options;
     options.description = sim::player_description(true);
@@ -95,6 +97,17 @@ int BenchPlayer::OpenAndLock() {
     if (int err = transport_->OpenVolume())
         return err;
     return transport_->LockVolume();
+}
+
+void BenchPlayer::WireSearch(platform::Clock* clock) {
+    KvSearchDevices& d = updater_->SearchDevices();
+    d.mscOptions.osClass = 9;
+    d.mscOptions.drives = &platform_->drives();
+    d.mscOptions.makeTransport = [this](CKvUpdater* u) -> std::unique_ptr<CKvScsi> {
+        return std::make_unique<CKvScsi_Nt>(u, &platform_->drives(), disks_.get());
+    };
+    d.clock = clock;
+    d.lockFolder = busFolder_;
 }
 
 KvAllocationEntry BenchPlayer::Entry(std::uint8_t number) const {

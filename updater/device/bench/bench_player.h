@@ -5,6 +5,7 @@
 // every byte the transport moves. The updater runs on the product's
 // resources with the drive table replaced; its log lines are discarded.
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_progress.h"
@@ -66,6 +67,10 @@ public:
     // Finds the player by its letter in updater mode, then opens and locks
     // its volume: where the update procedure stands before it formats.
     int OpenAndLock();
+    // Points the updater's search at this player's bus, through the
+    // counting disks, with `clock` for its pauses: a whole update can run.
+    void WireSearch(platform::Clock* clock);
+    const std::filesystem::path& BusFolder() const { return busFolder_; }
 
     KvAllocationEntry Entry(std::uint8_t number) const;
     CKvScsi_Nt& Transport() { return *transport_; }
@@ -75,6 +80,7 @@ public:
 
 private:
     std::string error_;
+    std::filesystem::path busFolder_;
     std::vector<BenchDrive> drives_;
     ResourceModule module_;
     CKvConfigInfo config_;

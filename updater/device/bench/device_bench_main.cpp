@@ -14,7 +14,13 @@
 //   sys W/R   bytes the whole process passed to write and read calls
 //             (the simulator's media image and state file included)
 //
+// The whole update (3 x 1 MiB images, erase, allocation, format, hidden
+// drives kept and written back) on 64 MiB and 1 GiB media goes beside dd
+// writing and reading back the same bytes on a sparse file of the media's
+// size; the ratio is the figure, and the steps that took the time follow.
+//
 // Usage: kvdevice_bench [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...]
+//                       [--update-media-mib A,B,...]
 
 #include "updater/device/bench/bench_cases.h"
 #include "updater/device/bench/bench_player.h"
@@ -52,6 +58,9 @@ int RunCaseInThisProcess(const std::map<std::string, std::string>& options) {
                                 kind == "format");
     else if (kind == "firmware")
         figures = RunFirmwareCase(work, number("bytes", 4 * kMiB), static_cast<int>(number("images", 3)));
+    else if (kind == "update")
+        figures = RunUpdateCase(work, number("media", 64 * kMiB), number("bytes", kMiB),
+                                static_cast<int>(number("images", 3)));
     else {
         std::fprintf(stderr, "unknown case %s\n", kind.c_str());
         return 2;
@@ -60,6 +69,13 @@ int RunCaseInThisProcess(const std::map<std::string, std::string>& options) {
                 " sector_calls=%" PRIu64 "\n",
                 figures.result, figures.wallMs, figures.counts.bytesWritten, figures.counts.bytesRead,
                 figures.counts.commands, figures.counts.sectorCalls);
+    for (const auto& [phase, ms] : figures.phaseMs) {
+        std::string key = phase;
+        for (char& c : key)
+            if (c == ' ' || c == '=')
+                c = '_';
+        std::printf("phase:%s=%.3f\n", key.c_str(), ms);
+    }
     if (figures.result)
         std::fprintf(stderr, "case %s failed: %s (%d)\n", kind.c_str(), figures.failure.c_str(), figures.result);
     return figures.result ? 1 : 0;
@@ -76,6 +92,7 @@ struct Row {
     std::uint64_t devWritten = 0, devRead = 0, commands = 0, sectorCalls = 0;
     std::uint64_t sysWritten = 0, sysRead = 0;
     bool transportFigures = true;  // false for mkfs.fat
+    std::map<std::string, double> phaseMs;  // of the last run
 };
 
 std::map<std::string, std::string> ParseKeyValues(const std::string& line) {
@@ -117,8 +134,55 @@ Row MeasureCase(const std::string& name, const std::vector<std::string>& args, i
         row.sectorCalls = std::stoull(figures["sector_calls"]);
         row.sysWritten = run.writeCalls;
         row.sysRead = run.readCalls;
+        row.phaseMs.clear();
+        for (const auto& [key, value] : figures)
+            if (key.rfind("phase:", 0) == 0)
+                row.phaseMs[key.substr(6)] = std::stod(value);
     }
     return row;
+}
+
+// Runs `argv` `repeat` times, each on a fresh sparse `image` of `fileBytes`;
+// the figures are the process's own.
+Row MeasureOnSparseFile(const std::string& name, const std::string& image, std::uint64_t fileBytes,
+                        const std::vector<std::string>& argv, int repeat) {
+    Row row;
+    row.name = name;
+    row.transportFigures = false;
+    for (int i = 0; i < repeat && !row.failed; ++i) {
+        std::filesystem::remove(image);
+        if (FILE* f = std::fopen(image.c_str(), "wb")) {
+            std::fclose(f);
+            std::filesystem::resize_file(image, fileBytes);
+        }
+        ChildRun run = RunChild(argv);
+        if (!run.started || run.exitCode != 0) {
+            std::fprintf(stderr, "%s failed (exit %d): %s\n", argv.front().c_str(), run.exitCode, run.output.c_str());
+            row.failed = true;
+            break;
+        }
+        row.workMs.push_back(run.wallMs);
+        row.processMs.push_back(run.wallMs);
+        row.peakRssKib = std::max(row.peakRssKib, run.peakRssKib);
+        row.devWritten = row.sysWritten = run.writeCalls;
+        row.devRead = row.sysRead = run.readCalls;
+    }
+    std::filesystem::remove(image);
+    return row;
+}
+
+// dd writing `written` bytes into a sparse file of `fileBytes` (as the
+// virtual player's media image is) and reading `read` bytes back, in 64 KiB
+// blocks as the transport moves them.
+Row MeasureDd(const std::string& name, const std::filesystem::path& work, std::uint64_t fileBytes,
+              std::uint64_t written, std::uint64_t read, int repeat) {
+    const std::string image = (work / "dd.img").string();
+    const std::uint64_t block = 64 * 1024;
+    const std::string script = "dd if=/dev/zero of=" + image + " bs=" + std::to_string(block) + " count=" +
+                               std::to_string((written + block - 1) / block) + " conv=notrunc status=none && dd if=" +
+                               image + " of=/dev/null bs=" + std::to_string(block) + " count=" +
+                               std::to_string((read + block - 1) / block) + " status=none";
+    return MeasureOnSparseFile(name, image, fileBytes, {"sh", "-c", script}, repeat);
 }
 
 // mkfs.fat making the layout the formatter chose (FAT type, cluster size,
@@ -143,26 +207,7 @@ Row MeasureMkfs(const std::string& name, const std::filesystem::path& work, std:
     else
         argv.insert(argv.end(), {"-r", std::to_string(CKvSDisk::kFat16RootEntries)});
     argv.push_back(image);
-    for (int i = 0; i < repeat && !row.failed; ++i) {
-        std::filesystem::remove(image);
-        if (FILE* f = std::fopen(image.c_str(), "wb")) {
-            std::fclose(f);
-            std::filesystem::resize_file(image, driveBytes);
-        }
-        ChildRun run = RunChild(argv);
-        if (!run.started || run.exitCode != 0) {
-            std::fprintf(stderr, "mkfs.fat failed (exit %d): %s\n", run.exitCode, run.output.c_str());
-            row.failed = true;
-            break;
-        }
-        row.workMs.push_back(run.wallMs);
-        row.processMs.push_back(run.wallMs);
-        row.peakRssKib = std::max(row.peakRssKib, run.peakRssKib);
-        row.devWritten = row.sysWritten = run.writeCalls;
-        row.devRead = row.sysRead = run.readCalls;
-    }
-    std::filesystem::remove(image);
-    return row;
+    return MeasureOnSparseFile(name, image, driveBytes, argv, repeat);
 }
 
 std::string Mib(std::uint64_t bytes) {
@@ -201,12 +246,15 @@ std::vector<std::uint64_t> ParseList(const std::string& text) {
 }
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...]\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...] "
+                 "[--update-media-mib A,B,...]\n",
+                 program);
     return 2;
 }
 
 int RunAll(int repeat, const std::filesystem::path& workParent, const std::vector<std::uint64_t>& sizesGib,
-           const std::vector<std::uint64_t>& imageMib) {
+           const std::vector<std::uint64_t>& imageMib, const std::vector<std::uint64_t>& updateMib) {
     WorkFolder work(workParent);
     if (work.Path().empty()) {
         std::fprintf(stderr, "cannot make a scratch folder under %s\n", workParent.c_str());
@@ -257,6 +305,46 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
                           folder},
                          repeat));
     }
+    std::vector<std::pair<std::string, long>> updatePeaks;
+    std::vector<std::string> ratios;
+    for (std::uint64_t mib : updateMib) {
+        const std::string media = mib >= 1024 ? std::to_string(mib / 1024) + " GiB" : std::to_string(mib) + " MiB";
+        Row row = show(MeasureCase("update " + media + " media, 3 x 1 MiB",
+                                   {"--case", "update", "--media", std::to_string(mib * kMiB), "--bytes",
+                                    std::to_string(kMiB), "--images", "3", "--work", folder},
+                                   repeat));
+        if (row.failed)
+            continue;
+        updatePeaks.emplace_back(media, row.peakRssKib);
+        Row dd = show(MeasureDd("  dd same bytes, " + media + " file", work.Path(), mib * kMiB, row.devWritten,
+                                row.devRead, repeat));
+        if (!dd.failed && Median(dd.workMs) > 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "  %s media: update %.1f ms, dd %.1f ms, ratio %.2f", media.c_str(),
+                          Median(row.workMs), Median(dd.workMs), Median(row.workMs) / Median(dd.workMs));
+            ratios.push_back(text);
+        }
+        std::vector<std::pair<double, std::string>> phases;
+        for (const auto& [phase, ms] : row.phaseMs)
+            phases.emplace_back(ms, phase);
+        std::sort(phases.rbegin(), phases.rend());
+        std::string top = "  where the time went (" + media + ", last run):";
+        for (std::size_t i = 0; i < phases.size() && i < 6; ++i) {
+            char text[96];
+            std::snprintf(text, sizeof text, " %s %.1f ms;", phases[i].second.c_str(), phases[i].first);
+            top += text;
+        }
+        ratios.push_back(top);
+    }
+    if (!ratios.empty()) {
+        std::printf("\nWhole update beside dd moving the same bytes (aim: ratio within 1.5):\n");
+        for (const std::string& line : ratios)
+            std::printf("%s\n", line.c_str());
+        std::printf("Peak memory of the updates by media size:");
+        for (const auto& [name, kib] : updatePeaks)
+            std::printf("  %s %.1f MiB", name.c_str(), kib / 1024.0);
+        std::printf("\n");
+    }
 
     if (!formatPeaks.empty()) {
         long low = formatPeaks.front().second, high = low;
@@ -293,7 +381,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path work = options.count("work") ? options["work"] : (tmp && *tmp ? tmp : "/tmp");
     const std::vector<std::uint64_t> sizes = ParseList(options.count("sizes-gib") ? options["sizes-gib"] : "1,4,32,256");
     const std::vector<std::uint64_t> images = ParseList(options.count("image-mib") ? options["image-mib"] : "1,4");
+    const std::vector<std::uint64_t> updates =
+        ParseList(options.count("update-media-mib") ? options["update-media-mib"] : "64,1024");
     if (repeat < 1)
         return Usage(argv[0]);
-    return RunAll(repeat, std::filesystem::absolute(work), sizes, images);
+    return RunAll(repeat, std::filesystem::absolute(work), sizes, images, updates);
 }

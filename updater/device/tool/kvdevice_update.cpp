@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -309,7 +310,8 @@ int RunUpdate(const Options& options) {
     if (letter && chosen.empty())
         out.report.Text("drive", std::string(1, letter) + ":");
     out.report.Text("operations", FlagNames(road.Flags()));
-    if (!road.KeptFolder().empty())
+    std::error_code ec;
+    if (!road.KeptFolder().empty() && std::filesystem::exists(road.KeptFolder(), ec))
         out.report.Text("kept_images", road.KeptFolder().string());
     for (const std::string& note : road.Notes())
         out.report.Add("kept").Text("note", note);
