@@ -65,8 +65,8 @@ public:
     virtual bool access_rule_installed(std::string& where) = 0;
 };
 
-// The udev rule file the kit ships (tools/udev/) and where it is looked for.
-inline constexpr const char* kPlayerUdevRule = "70-hvx-player.rules";
+// The udev rule file the kit ships (packaging/udev/) and where it is looked for.
+inline constexpr const char* kPlayerUdevRule = "70-hvx-devices.rules";
 
 BootDevices& boot_devices();
 std::unique_ptr<BootDevices> install_boot_devices(std::unique_ptr<BootDevices> devices);

@@ -2,7 +2,7 @@
 // (one bulk OUT transfer per packet, libusb cancels a transfer that times
 // out), the HID device through its hidraw node (one write() per report after
 // poll() says it can take one). Opening either needs the udev rule shipped
-// in tools/udev/ for a user who is not root.
+// in packaging/udev/ for a user who is not root.
 
 #include "platform/boot_devices.h"
 #include "platform/linux/linux_hidraw.h"
@@ -215,7 +215,8 @@ public:
     }
 
     bool access_rule_installed(std::string& where) override {
-        for (const char* folder : {"/etc/udev/rules.d/", "/usr/lib/udev/rules.d/", "/lib/udev/rules.d/"}) {
+        for (const char* folder : {"/etc/udev/rules.d/", "/usr/local/lib/udev/rules.d/", "/usr/lib/udev/rules.d/",
+                                   "/lib/udev/rules.d/"}) {
             std::string file = std::string(folder) + kPlayerUdevRule;
             if (::access(file.c_str(), F_OK) == 0) {
                 where = file;

@@ -77,7 +77,7 @@ void NoteAccessRule(CKvUpdater& updater) {
     updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
     if (!rule)
         std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
-                  << "  install -m 644 tools/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
+                  << "  install -m 644 packaging/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
                   << "  udevadm control --reload-rules && udevadm trigger\n";
 }
 
