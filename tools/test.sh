@@ -3,7 +3,8 @@
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
 #
-#   tools/test.sh              the suite, then the fuzz replays under AddressSanitizer and UBSan (what CI runs)
+#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), then the fuzz
+#                              replays under AddressSanitizer and UBSan (what CI runs)
 #   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
@@ -61,6 +62,10 @@ asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
 if [ "$mode" = normal ]; then
   "$root/tools/build.sh"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j 2 "$@") || status=1
+  # The Debian packages from the same build (nothing compiled again): lintian,
+  # apt install, the installed programs run from /, removal.
+  echo "== Debian packages: build, lintian, install, run, remove"
+  "$root/tools/package-test.sh" "${HVX_BUILD_DIR:-$root/build}" || status=1
 fi
 if [ "$mode" = fuzz ] || [ "$mode" = normal ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
