@@ -126,6 +126,7 @@ public:
             ReadSerial(updater_.get(), p);
         report_.Text("drive", std::string(1, p.letter) + ":");
         report_.Text("mode", p.mode ? "updater" : "hostlink");
+        letter_ = p.letter;
         platform::DeviceLockAttempt lock = platform::try_lock_device(PlayerIdentity(p));
         if (lock.result == platform::DeviceLockResult::Busy)
             return FailWith("busy: another program is using this device (" + std::string(1, p.letter) +
@@ -139,6 +140,11 @@ public:
         if (int err = MakeDevice(true))
             return Fail("no device access", err);
         opened = dev_->Open(p.mode);
+        if (opened && opened != kMediaNotInitialised && opened != kNoImage && opened != kLimitedDevice && Gone(opened))
+            return Fail("the player on " + std::string(1, p.letter) +
+                            ": stopped answering while it was opened (unplugged?); nothing was written: plug it in "
+                            "again and repeat the command",
+                        opened);
         if (!dev_->Transport() || dev_->GetDriveLetter() != p.letter)
             return Fail("the player on " + std::string(1, p.letter) +
                             ": stopped answering (unplugged?); plug it in again and repeat the command",
@@ -168,6 +174,23 @@ public:
     // volume the system has mounted, as it does for the updater.
     int Lock() { return dev_->LockDrives(); }
 
+    // Whether a step failed because the player left the bus (unplugged):
+    // its handle went bad, or its drive is gone from the system's view.
+    bool Gone(int err) const { return err == kInvalidHandle || DriveGone(); }
+    bool DriveGone() const {
+        return letter_ && platform::current().drives().drive_type(letter_) == platform::DriveType::NoRootDir;
+    }
+    // A player that left the bus is reported as such, whatever step noticed
+    // it: what it answered on its way out (an erased medium, a table that
+    // does not fit) is no verdict on the player.
+    std::string IfUnplugged(const std::string& what) const {
+        if (!DriveGone() || what.find("(unplugged?)") != std::string::npos)
+            return what;
+        return "the player on " + std::string(1, letter_) + ": stopped answering (unplugged?) during " +
+               options_.command + "; what it did may be incomplete: plug it in again and run kvdevice " +
+               options_.command + " again";
+    }
+
     // A failure with the updater's code: what happened and what to do, then
     // the updater's own text for the code.
     int Fail(const std::string& what, int code) {
@@ -175,7 +198,7 @@ public:
         std::string details;
         if (code > -62 && code <= 0)
             resource_->BuildErrorText(code, text, details, false);
-        std::string message = what;
+        std::string message = IfUnplugged(what);
         if (!text.empty())
             message += ": " + text + (details.empty() ? "" : " " + details);
         message += " (" + std::to_string(code) + ")";
@@ -187,10 +210,11 @@ public:
         return kExitFailed;
     }
     // A failure kvdevice finds itself; `error` names it for scripts.
-    int FailWith(const std::string& message, const std::string& error) {
+    int FailWith(const std::string& what, const std::string& error) {
+        const std::string message = IfUnplugged(what);
         std::cerr << "kvdevice: " << message << "\n";
         report_.Flag("ok", false);
-        report_.Text("error", error);
+        report_.Text("error", message == what ? error : "unplugged");
         report_.Text("message", message);
         Print();
         return kExitFailed;
@@ -229,6 +253,7 @@ private:
     std::unique_ptr<CKvUpdater> updater_;
     std::unique_ptr<CKvUsbMscDev> dev_;
     std::unique_ptr<platform::DeviceLock> lock_;
+    char letter_ = 0;
     Report report_;
 };
 
@@ -343,21 +368,26 @@ int Allocate(Session& s) {
     const bool erased = dev.IsMediaErased();
     // Erased media has no volume the system could hold on to.
     if (int err = s.Lock(); err && !erased)
-        return s.Fail("cannot lock the player's drives", err);
+        return s.Fail(s.Gone(err) ? "the player stopped answering before the erase (unplugged?); nothing was erased: "
+                                    "plug it in again and run kvdevice allocate again"
+                                  : "cannot lock the player's drives",
+                      err);
     // Past the erase the player's old content is gone: a failure from here
     // on leaves it half allocated, and running allocate again completes it.
     const std::string again = "; the media is left erased or half allocated: plug the player in again if it was "
                               "unplugged and run kvdevice allocate again";
     if (int err = dev.EraseLogicalMedia(0))
-        return s.Fail(err == kInvalidHandle ? "the player stopped answering during the erase (unplugged?)" + again
+        return s.Fail(s.Gone(err) ? "the player stopped answering during the erase (unplugged?)" + again
                                             : "cannot erase the media" + again,
                       err);
     if (int err = dev.AllocateLogicalMedia())
-        return s.Fail(err == kInvalidHandle ? "the player stopped answering during the allocation (unplugged?)" + again
+        return s.Fail(s.Gone(err) ? "the player stopped answering during the allocation (unplugged?)" + again
                                             : "cannot allocate the media" + again,
                       err);
     if (int err = dev.ReadAllocationTable())
-        return s.Fail("cannot read the new allocation table" + again, err);
+        return s.Fail(s.Gone(err) ? "the player stopped answering after the allocation (unplugged?)" + again
+                                  : "cannot read the new allocation table" + again,
+                      err);
     dev.UnlockDrives();
     s.AddTable(dev.AllocationTable());
     return s.Done();
@@ -423,11 +453,14 @@ int WriteFirmware(Session& s) {
                           "(it erases everything on the player)",
                           "allocation_mismatch");
     if (int err = s.Lock())
-        return s.Fail("cannot lock the player's drives", err);
+        return s.Fail(s.Gone(err) ? "the player stopped answering before the firmware write (unplugged?); nothing was "
+                                    "written: plug it in again and run kvdevice write-firmware again"
+                                  : "cannot lock the player's drives",
+                      err);
     if (int err = dev.DownloadSystemDrives()) {
         dev.UnlockDrives();
-        return s.Fail(std::string(err == kInvalidHandle ? "the player stopped answering (unplugged?)"
-                                                        : "writing the firmware failed") +
+        return s.Fail(std::string(s.Gone(err) ? "the player stopped answering during the firmware write (unplugged?)"
+                                              : "writing the firmware failed") +
                           "; the firmware is not completely written: plug the player in again if it was "
                           "unplugged and run kvdevice write-firmware again",
                       err);

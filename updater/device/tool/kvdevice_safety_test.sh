@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives kvdevice where a support person can go wrong: several players
 # plugged in, a player another program is using, firmware files that are
-# missing or too short, players that cannot do what is asked, and a device
-# folder that is mistyped. Every failure names what happened and what to do,
+# missing or too short, a player unplugged in the middle of a command,
+# players that cannot do what is asked, and a device folder that is mistyped. Every failure names what happened and what to do,
 # and with --json carries "error" and "message".
 set -u
 kvdevice=$1
@@ -114,6 +114,38 @@ expect 0 "$hvxsim" export-drive first 0 "$dir/system.img"
 same "$dir/system.img" "$dir/system-before.img" "a short image changed the system drive"
 expect 1 "$kvdevice" --json --dir "$dir/nowhere" list
 json_failure
+
+# A player unplugged in the middle of write-firmware or allocate: the
+# message says it stopped answering and how to complete the step, never that
+# the table does not fit (which sends the user to erase everything); plugged
+# in again, the same command completes. The interruption falls on every
+# command in turn from the first on (the player's own fault counter).
+if "$hvxsim" --help 2>&1 | grep -q -- --unplug-at; then
+  export HVX_SIM="$dir/unplug"
+  mkdir "$HVX_SIM"
+  expect 0 "$hvxsim" create u --kind player --mode updater --media-size 64M --return-delay 0
+  expect 0 "$kvdevice" --dir "$dir/fw" allocate
+  for command in write-firmware allocate; do
+    mid=0
+    for n in $(seq 1 2 60); do
+      "$hvxsim" plug u >/dev/null 2>&1
+      expect 0 "$hvxsim" set u --unplug-at "$n"
+      "$kvdevice" --dir "$dir/fw" "$command" >"$dir/out" 2>"$dir/said"
+      rc=$?
+      [ $rc -eq 0 ] && { expect 0 "$hvxsim" set u --unplug-at 0; break; }
+      [ $rc -eq 1 ] || { echo "FAIL: $command unplugged at $n: exit $rc"; cat "$dir/said"; fail=1; }
+      if grep -qF "does not fit" "$dir/said"; then echo "FAIL: $command unplugged at $n: blamed the table"; fail=1; fi
+      grep -qE "stopped answering .*\(unplugged\?\)|no player found; plug one in" "$dir/said" ||
+        { echo "FAIL: $command unplugged at $n does not say so"; cat "$dir/said"; fail=1; }
+      grep -qE "stopped answering during the (firmware write|erase|allocation) \(unplugged\?\)" "$dir/said" && mid=1
+      "$hvxsim" plug u >/dev/null 2>&1
+      expect 0 "$kvdevice" --dir "$dir/fw" "$command"
+    done
+    [ $mid -eq 1 ] || [ "$command" = allocate ] || { echo "FAIL: no unplug fell in the middle of $command"; fail=1; }
+  done
+else
+  echo "SKIP: hvxsim has no --unplug-at"
+fi
 
 # Players that cannot do what is asked, on a bus of one each.
 one() { export HVX_SIM="$dir/$1"; mkdir "$HVX_SIM"; shift; expect 0 "$hvxsim" create p --kind player --media-size 64M "$@"; }
