@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` of a built tree into a scratch prefix: every file a user
+# `cmake --install` of a built tree into a scratch DESTDIR: every file a user
 # and a desktop look for is in its place, and the installed programs work from
 # their installed paths started in `/`: the setup tool shows its window in each
 # language from the installed catalogs (and the build tree's tool from its own),
@@ -10,11 +10,13 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-prefix=$scratch/usr
+# Staged under DESTDIR with a prefix the build was not configured for, so the
+# programs can only find their files relative to where they are.
+prefix=$scratch/root/opt/hvx-cam
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+DESTDIR=$scratch/root cmake --install "$build" --prefix /opt/hvx-cam >"$scratch/install.log"
 
 for file in bin/HVXCamSetupTool bin/hvxcam bin/Setup bin/KvUpdaterApp bin/kvdevice bin/hvxsim \
     share/hvx-cam/lang/de_DE/LC_MESSAGES/de_DE.mo share/hvx-cam/lang/fr_FR/LC_MESSAGES/fr_FR.mo \
