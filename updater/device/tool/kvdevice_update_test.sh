@@ -113,6 +113,13 @@ has "$dir/err" "nothing was written. Give --yes to answer yes (or --default)"
 expect 2 "$kvdevice" --json --dir fw update --erase-media </dev/null
 has "$dir/out" '"error":"question_refused"'
 unchanged "$HVX_SIM" p "a refused question"
+# On a terminal the question is asked; "n" ends the update with nothing written.
+if command -v script >/dev/null; then
+  (sleep 2; echo n) | script -qefc "'$kvdevice' --dir fw update --erase-media" /dev/null >"$dir/tty" 2>&1
+  has "$dir/tty" "Answer yes or no [y/N]"
+  has "$dir/tty" "nothing was updated: the question was answered no"
+  unchanged "$HVX_SIM" p "a question answered no"
+fi
 # --default answers that question as the updater's switch does.
 expect 0 "$kvdevice" --dir fw update --erase-media --default
 unchanged "$HVX_SIM" p "an update with --default"
