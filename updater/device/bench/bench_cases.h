@@ -18,6 +18,7 @@ struct CaseFigures {
     int result = 0;       // 0, or the updater's error code of the step that failed
     std::string failure;  // what failed, when something did
     double wallMs = 0;    // the timed work alone, without making the player
+    double cpuMs = 0;     // processor time of the timed work, every thread (the whole update only)
     TransportCounts counts;
     // Time by progress operation text (the whole update only).
     std::map<std::string, double> phaseMs;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace hvx::updater::bench {
 
@@ -114,7 +115,9 @@ CaseFigures RunUpdateCase(const std::filesystem::path& parent, std::uint64_t med
     PhaseTimes phases(*player.Updater().Resource());
     player.Disks().Reset();
     const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     figures.result = update(&phases);
+    figures.cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     figures.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     figures.counts = player.Disks().Counts();
     figures.phaseMs = phases.times;

@@ -69,6 +69,8 @@ int RunCaseInThisProcess(const std::map<std::string, std::string>& options) {
                 " sector_calls=%" PRIu64 "\n",
                 figures.result, figures.wallMs, figures.counts.bytesWritten, figures.counts.bytesRead,
                 figures.counts.commands, figures.counts.sectorCalls);
+    if (kind == "update")
+        std::printf("cpu_ms=%.3f\n", figures.cpuMs);
     for (const auto& [phase, ms] : figures.phaseMs) {
         std::string key = phase;
         for (char& c : key)
@@ -93,6 +95,7 @@ struct Row {
     std::uint64_t sysWritten = 0, sysRead = 0;
     bool transportFigures = true;  // false for mkfs.fat
     std::map<std::string, double> phaseMs;  // of the last run
+    std::vector<double> cpuMs;              // processor time of the work (updates)
 };
 
 std::map<std::string, std::string> ParseKeyValues(const std::string& line) {
@@ -134,6 +137,8 @@ Row MeasureCase(const std::string& name, const std::vector<std::string>& args, i
         row.sectorCalls = std::stoull(figures["sector_calls"]);
         row.sysWritten = run.writeCalls;
         row.sysRead = run.readCalls;
+        if (figures.count("cpu_ms"))
+            row.cpuMs.push_back(std::stod(figures["cpu_ms"]));
         row.phaseMs.clear();
         for (const auto& [key, value] : figures)
             if (key.rfind("phase:", 0) == 0)
@@ -319,9 +324,11 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
         Row dd = show(MeasureDd("  dd same bytes, " + media + " file", work.Path(), mib * kMiB, row.devWritten,
                                 row.devRead, repeat));
         if (!dd.failed && Median(dd.workMs) > 0) {
-            char text[160];
-            std::snprintf(text, sizeof text, "  %s media: update %.1f ms, dd %.1f ms, ratio %.2f", media.c_str(),
-                          Median(row.workMs), Median(dd.workMs), Median(row.workMs) / Median(dd.workMs));
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "  %s media: update %.1f ms (processor %.1f ms, every thread), dd %.1f ms, ratio %.2f",
+                          media.c_str(), Median(row.workMs), Median(row.cpuMs), Median(dd.workMs),
+                          Median(row.workMs) / Median(dd.workMs));
             ratios.push_back(text);
         }
         std::vector<std::pair<double, std::string>> phases;
