@@ -1,6 +1,7 @@
 // hvxsim: create, plug, unplug, list, show and change virtual devices in a folder.
 
 #include "simulator/card_contents.h"
+#include "simulator/player_faults.h"
 #include "simulator/player_modes.h"
 #include "simulator/player_report.h"
 #include "simulator/recorder_models.h"
@@ -20,12 +21,18 @@
 #include <string>
 #include <vector>
 
+// The build passes the kit's version; a build without it still says so.
+#ifndef HVX_KIT_VERSION
+#define HVX_KIT_VERSION "(version unknown)"
+#endif
+
 namespace {
 
 using hvx::sim::SimFolder;
 
 const char* kUsage =
     "usage: hvxsim [--dir FOLDER] COMMAND [ARGS]\n"
+    "       hvxsim --help | --version\n"
     "\n"
     "FOLDER defaults to $HVX_SIM. Commands:\n"
     "  create NAME [options]   make a virtual device (plugged in unless --unplugged)\n"
@@ -69,6 +76,10 @@ const char* kUsage =
     "                                virtual_ram_mb media_type media_initialized nand_chip_selects\n"
     "                                nand_maker nand_id nand_page_size janus_initialized\n"
     "                                data_stores last_reset driveN driveN_product driveN_component\n"
+    "      --fail-at N             player: the Nth command from now answers CHECK CONDITION\n"
+    "                                with a medium error (0 takes the fault back)\n"
+    "      --unplug-at N           player: it leaves the bus at the Nth command from now, its\n"
+    "                                media kept (plug brings it back; 0 takes the fault back)\n"
     "  plug NAME | unplug NAME     plug in or pull out\n"
     "  insert-card NAME | remove-card NAME\n"
     "  remove NAME                 delete the device and its files\n"
@@ -84,8 +95,9 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// What is wrong, then where to read more: the usage text is for --help.
 int usage_error(const std::string& message) {
-    std::cerr << "hvxsim: " << message << "\n\n" << kUsage;
+    std::cerr << "hvxsim: " << message << "\nTry 'hvxsim --help'.\n";
     return 2;
 }
 
@@ -250,13 +262,39 @@ std::string apply_pairs(const std::vector<std::string>& args, Apply apply) {
     return {};
 }
 
-int set(SimFolder& folder, const std::vector<std::string>& args) {
-    if (args.size() < 2)
-        return usage_error("set needs a device name and at least one KEY=VALUE");
+// The fault counts of `set` (--fail-at N, --unplug-at N), taken out of `args`.
+std::string take_counts(std::vector<std::string>& args, std::vector<std::pair<const char*, long long>>& counts) {
+    for (std::size_t i = 1; i < args.size();) {
+        const char* key = args[i] == "--fail-at"     ? hvx::sim::kFailAtKey
+                          : args[i] == "--unplug-at" ? hvx::sim::kUnplugAtKey
+                                                     : nullptr;
+        if (!key) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return args[i] + " needs a count";
+        auto n = hvx::sim::parse_integer(args[i + 1], 0, 1'000'000'000);
+        if (!n)
+            return args[i] + ": the count is a whole number from 0 (no fault) up";
+        counts.emplace_back(key, *n);
+        args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+    }
+    return {};
+}
+
+int set(SimFolder& folder, std::vector<std::string> args) {
+    std::vector<std::pair<const char*, long long>> counts;
+    if (auto bad = take_counts(args, counts); !bad.empty())
+        return usage_error(bad);
+    if (args.size() < 2 && (args.empty() || counts.empty()))
+        return usage_error("set needs a device name and at least one KEY=VALUE, --fail-at N or --unplug-at N");
     std::string err;
     auto entry = folder.find(args[0], &err);
     if (!entry)
         return fail(err);
+    if (!counts.empty() && entry->description.kind != "player")
+        return usage_error("--fail-at and --unplug-at apply to players only");
     // Nothing is written unless every value was good.
     if (entry->description.kind == "player") {
         auto state = folder.player_state(args[0], &err);
@@ -267,8 +305,12 @@ int set(SimFolder& folder, const std::vector<std::string>& args) {
             });
             !bad.empty())
             return usage_error(bad);
-        if (auto bad = folder.write_player_state(args[0], *state); !bad.empty())
-            return fail(bad);
+        if (args.size() > 1)
+            if (auto bad = folder.write_player_state(args[0], *state); !bad.empty())
+                return fail(bad);
+        for (const auto& [key, n] : counts)
+            if (auto bad = hvx::sim::set_count(folder.root(), args[0], key, n); !bad.empty())
+                return fail(bad);
         return 0;
     }
     auto state = folder.recorder_state(args[0], &err);
@@ -331,7 +373,10 @@ int show(SimFolder& folder, const std::string& name) {
     } else {
         std::cout << "card:        none (pages are not served without a card)\n";
     }
-    auto inquiry = device->execute({0x12, 0, 0, 0, 36, 0}, {}, 36).data;
+    // A player's answer is read without a command: commands count down its faults.
+    auto inquiry = player ? static_cast<hvx::sim::VirtualPlayer&>(*device).inquiry_data()
+                          : device->execute({0x12, 0, 0, 0, 36, 0}, {}, 36).data;
+    inquiry.resize(std::min<std::size_t>(inquiry.size(), 36));
     std::vector<std::uint8_t> head(inquiry.begin(), inquiry.begin() + long(std::min<std::size_t>(16, inquiry.size())));
     std::vector<std::uint8_t> tail(inquiry.begin() + long(head.size()), inquiry.end());
     std::cout << "inquiry:     " << hvx::sim::to_hex(head) << "\n"
@@ -400,6 +445,10 @@ int main(int argc, char** argv) {
     while (!args.empty() && args[0].starts_with("-")) {
         if (args[0] == "--help" || args[0] == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (args[0] == "--version") {
+            std::cout << "hvxsim " << HVX_KIT_VERSION << "\n";
             return 0;
         }
         if (args[0] == "--dir" && args.size() >= 2) {

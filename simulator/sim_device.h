@@ -14,6 +14,10 @@ struct ScsiReply {
     std::uint8_t status = 0;              // 0 GOOD, 2 CHECK CONDITION
     std::vector<std::uint8_t> data;       // data-in phase (device to host)
     std::vector<std::uint8_t> sense;      // fixed-format sense data on CHECK CONDITION
+    // The device left the bus instead of answering: a host sees the command
+    // fail in its transport, as with a pulled cable (status and sense then
+    // only say that nothing was done).
+    bool lost = false;
 };
 
 // Where the volume a drive letter opens sits on the device's disk: a disk

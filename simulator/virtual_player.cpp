@@ -2,6 +2,7 @@
 
 #include "simulator/byte_order.h"
 #include "simulator/partition_table.h"
+#include "simulator/player_faults.h"
 #include "simulator/player_modes.h"
 #include "simulator/player_mtp.h"
 #include "simulator/player_sense.h"
@@ -78,7 +79,9 @@ bool VirtualPlayer::present() const {
     if (!now)
         return false;
     now->name = description_.name;
-    return now->to_text() == description_.to_text() && on_bus_now(*now);
+    // The fault counts change with every command; they do not make it
+    // another device.
+    return without_counts(*now).to_text() == without_counts(description_).to_text() && on_bus_now(*now);
 }
 
 std::vector<std::uint8_t> VirtualPlayer::inquiry_data() const {
@@ -183,6 +186,19 @@ ScsiReply VirtualPlayer::disk_command(const std::vector<std::uint8_t>& cdb, cons
 
 ScsiReply VirtualPlayer::execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
                                  std::size_t data_in_length) {
+    switch (count_command(folder_.parent_path(), description_.name, description_, cdb)) {
+    case CountedFault::Fail: {
+        const bool changes = !cdb.empty() && (cdb[0] == kWrite10 || cdb[0] == kVendorWrite);
+        return check_condition(kSenseMediumError, changes ? kAscWriteError : kAscUnrecoveredReadError, 0);
+    }
+    case CountedFault::Unplug: {
+        ScsiReply gone = check_condition(kSenseNotReady, kAscMediumNotPresent, 0);
+        gone.lost = true;
+        return gone;
+    }
+    case CountedFault::None:
+        break;
+    }
     if (cdb.empty())
         return check_condition(kSenseIllegalRequest, kAscInvalidOpcode, 0);
     switch (cdb[0]) {

@@ -3,6 +3,7 @@
 #include "simulator/sim_device.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace hvx::platform {
@@ -20,6 +21,12 @@ ScsiResult execute_on_sim_device(sim::SimDevice& device, ScsiCommand& command) {
     else if (command.direction == DataDirection::FromDevice)
         in_room = command.data.size();
     sim::ScsiReply reply = device.execute(command.cdb, out, in_room);
+    if (reply.lost) {
+        // Gone from the bus in the middle of the command.
+        result.transport = TransportResult::NoDevice;
+        result.os_error = ENODEV;
+        return result;
+    }
     result.transport = TransportResult::Ok;
     result.status = reply.status;
     result.sense = reply.sense;

@@ -179,6 +179,29 @@ expect 1 "$hvxsim" "${bus[@]}" set pl "drive8_product=0001.0000.0000"
 expect 2 "$hvxsim" "${bus[@]}" set pl chip_id=zz
 cmp -s "$dir/before" "$dir/bus/pl.d/player.state" || { echo "FAIL: rejected player set changed the state"; fail=1; }
 
+# Faults counted in commands live in the description, with the state left
+# alone; show sends no command (a count stays as it was); 0 takes a fault
+# back; bad counts and recorders are refused.
+cp "$dir/bus/pl.d/player.state" "$dir/before"
+expect 0 "$hvxsim" "${bus[@]}" set pl --fail-at 3 --unplug-at 7
+has "$dir/bus/pl.dev" "fail_at=3"
+has "$dir/bus/pl.dev" "unplug_at=7"
+cmp -s "$dir/before" "$dir/bus/pl.d/player.state" || { echo "FAIL: a fault count changed the state"; fail=1; }
+expect 0 "$hvxsim" "${bus[@]}" show pl
+has "$dir/out" "fail_at=3"
+has "$dir/bus/pl.dev" "fail_at=3"
+expect 0 "$hvxsim" "${bus[@]}" set pl --unplug-at 0 external_ram_mb=64
+! grep -q "unplug_at" "$dir/bus/pl.dev" || { echo "FAIL: unplug_at not taken back"; fail=1; }
+has "$dir/bus/pl.d/player.state" "external_ram_mb=64"
+expect 0 "$hvxsim" "${bus[@]}" unplug pl
+expect 0 "$hvxsim" "${bus[@]}" set pl --fail-at 0
+! grep -q "fail_at" "$dir/bus/pl.d/unplugged.dev" || { echo "FAIL: fail_at of an unplugged player"; fail=1; }
+expect 0 "$hvxsim" "${bus[@]}" plug pl
+expect 2 "$hvxsim" "${bus[@]}" set pl --fail-at soon
+expect 2 "$hvxsim" "${bus[@]}" set pl --unplug-at
+expect 2 "$hvxsim" "${bus[@]}" set pl --fail-at -1
+expect 2 "$hvxsim" "${bus[@]}" set cam --fail-at 1
+
 # A 32 GiB player costs next to no disk.
 expect 0 "$hvxsim" "${bus[@]}" create big --kind player --media-size 32G --unplugged
 [ "$(stat -c %s "$dir/bus/big.d/media.img")" = 34359738368 ] || { echo "FAIL: 32 GiB image size"; fail=1; }
