@@ -2,6 +2,7 @@
 
 #include "updater/device/kv_kept_images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,33 @@ int KvKeptImages::Keep(const std::string& name, const std::vector<std::uint8_t>&
 bool KvKeptImages::Remove(const std::string& name) const {
     std::error_code ec;
     return !folder_.empty() && fs::remove(PathOf(name), ec) && !ec;
+}
+
+std::vector<fs::path> KvKeptImages::Files() const {
+    std::vector<fs::path> files;
+    if (folder_.empty())
+        return files;
+    auto partial = [](const fs::path& p) {
+        const std::string name = p.filename().string();
+        return name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+    };
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        const fs::file_type type = it->symlink_status(typeEc).type();
+        if (partial(it->path()))
+            continue;
+        if (type == fs::file_type::regular) {
+            files.push_back(it->path());
+        } else if (type == fs::file_type::directory) {
+            std::error_code inner;
+            for (fs::directory_iterator f(it->path(), inner); !inner && f != fs::directory_iterator(); f.increment(inner))
+                if (f->symlink_status(typeEc).type() == fs::file_type::regular && !partial(f->path()))
+                    files.push_back(f->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace hvx::updater

@@ -17,6 +17,12 @@ namespace hvx::updater {
 // file data." is what a kept file that cannot be written or read gives.
 inline constexpr int kKeptImageFailed = -13;
 
+// A file an update left on the PC rather than on the player, and why.
+struct KvKeptFile {
+    std::filesystem::path path;
+    std::string why;
+};
+
 class KvKeptImages {
 public:
     // The updater's folder in the user's state folder: $XDG_STATE_HOME
@@ -42,6 +48,9 @@ public:
     int Load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) const;
     // Removes a kept file (after it went back to the player and read back equal).
     bool Remove(const std::string& name) const;
+    // Every file kept for the player, in its folder and one folder down (the
+    // HDS files); half-written ones (".part") are not kept files.
+    std::vector<std::filesystem::path> Files() const;
 
 private:
     std::filesystem::path folder_;

@@ -9,6 +9,7 @@
 #include "updater/app/kv_updater.h"
 #include "updater/device/kv_byte_array.h"
 #include "updater/device/kv_usb_msc_dev.h"
+#include "updater/device/kv_usb_msc_dev_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,8 +55,14 @@ int KvMscMediaSteps::WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t
 }
 bool KvMscMediaSteps::HasSettingsDrive() { return msc_.HasSettingsDrive(); }
 std::uint8_t KvMscMediaSteps::ProtocolMajor() { return msc_.GetProtocolMajor(); }
-int KvMscMediaSteps::SaveHds() { return msc_.SaveHds(); }
-int KvMscMediaSteps::RestoreHds() { return msc_.RestoreHds(); }
+int KvMscMediaSteps::SaveHds(const fs::path& folder) {
+    msc_.SetHdsFolder(folder);
+    return msc_.SaveHds();
+}
+int KvMscMediaSteps::RestoreHds(const fs::path& folder) {
+    msc_.SetHdsFolder(folder);
+    return msc_.RestoreHds();
+}
 int KvMscMediaSteps::EraseLogicalMedia() { return msc_.EraseLogicalMedia(0); }
 int KvMscMediaSteps::AllocateLogicalMedia() { return msc_.AllocateLogicalMedia(); }
 int KvMscMediaSteps::DownloadSystemDrives() { return msc_.DownloadSystemDrives(); }
@@ -73,6 +80,110 @@ void KvMediaUpdate::Keep(const std::string& name, const std::string& why) {
     const std::string note = "Kept " + kept_.PathOf(name).string() + ": " + why;
     Log(" - " + note);
     notes_.push_back(note);
+    kept_files_.push_back({kept_.PathOf(name), why});
+}
+
+int KvMediaUpdate::AddPlayersHdsFiles(const fs::path& folder) {
+    if (steps_.DriveSize(kDataDriveTag) == 0)
+        return 0;
+    const fs::path part = kept_.PathOf(std::string(kHdsFolderName) + ".part");
+    KvRemoveHdsFolder(part);
+    int result = steps_.SaveHds(part);
+    std::error_code ec;
+    std::vector<fs::path> theirs;
+    if (result == 0) {
+        for (fs::directory_iterator it(part, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (KvIsHdsFile(it->path().filename()))
+                theirs.push_back(it->path());
+        if (ec)
+            result = kKeptImageFailed;
+    }
+    for (const fs::path& file : theirs) {
+        if (result != 0)
+            break;
+        const std::string name = file.filename().string();
+        bool known = false;
+        std::error_code listEc;
+        for (fs::directory_iterator it(folder, listEc); !listEc && it != fs::directory_iterator(); it.increment(listEc))
+            known = known || KvSameNameIgnoringCase(it->path().filename().string(), name);
+        if (known || listEc)
+            continue;
+        // Under a name no later update takes for an HDS file until it is whole.
+        const fs::path temp = folder / (name + ".part");
+        fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
+        if (!ec && KvSameFileContent(file, temp))
+            fs::rename(temp, folder / name, ec);
+        else
+            ec = std::make_error_code(std::errc::io_error);
+        if (ec) {
+            fs::remove(temp, ec);
+            Log(" - Cannot add " + name + " to " + folder.string() + ".");
+            result = kKeptImageFailed;
+        } else {
+            Log(" - Added " + name + " from the player to " + folder.string() + ".");
+        }
+    }
+    // The player's volume without a file system holds no HDS files.
+    if (result == kNoFileSystem)
+        result = 0;
+    KvRemoveHdsFolder(part);
+    return result;
+}
+
+void KvMediaUpdate::DropSavedImages() {
+    for (const std::string& name : saved_) {
+        if (name == kHdsFolderName)
+            KvRemoveHdsFolder(kept_.PathOf(name));
+        else
+            kept_.Remove(name);
+    }
+    saved_.clear();
+}
+
+int KvMediaUpdate::SaveHds(bool& kept) {
+    kept = false;
+    const fs::path folder = kept_.PathOf(kHdsFolderName);
+    std::error_code ec;
+    // HDS files left by an interrupted update are the ones from before its
+    // erase; a media without a data drive has none to keep.
+    if (fs::is_directory(folder, ec)) {
+        Log(" - Keeping " + folder.string() + " left by an interrupted update.");
+        kept = true;
+        return AddPlayersHdsFiles(folder);
+    }
+    if (steps_.DriveSize(kDataDriveTag) == 0)
+        return 0;
+    if (kept_.Folder().empty()) {
+        // The device would fall back on the current directory.
+        Log(" - No folder to keep the HDS files in.");
+        return kKeptImageFailed;
+    }
+    Log("Saving the HDS.");
+    // Saved beside the kept folder's name first: a save cut off half-way
+    // never looks like a complete set of HDS files to a later update.
+    const fs::path part = kept_.PathOf(std::string(kHdsFolderName) + ".part");
+    KvRemoveHdsFolder(part);
+    int result = steps_.SaveHds(part);
+    if (result == kNoFileSystem) {
+        // A data volume without a readable file system holds no HDS files
+        // that could be kept; refusing would leave the player without an
+        // update for ever.
+        Log(" - No file system on the data volume: no HDS files to keep.");
+        result = 0;
+    }
+    if (result != 0 || !fs::is_directory(part, ec)) {
+        KvRemoveHdsFolder(part);
+        return result;
+    }
+    fs::rename(part, folder, ec);
+    if (ec) {
+        Log(" - Cannot rename " + part.string() + " to " + folder.string() + ".");
+        KvRemoveHdsFolder(part);
+        return kKeptImageFailed;
+    }
+    saved_.push_back(kHdsFolderName);
+    kept = true;
+    return 0;
 }
 
 int KvMediaUpdate::SaveDriveToFile(std::uint8_t tag, const std::string& name) {
@@ -99,6 +210,7 @@ int KvMediaUpdate::SaveDriveToFile(std::uint8_t tag, const std::string& name) {
         return kKeptImageFailed;
     }
     Log(" - Kept in " + kept_.PathOf(name).string());
+    saved_.push_back(name);
     return 0;
 }
 
@@ -163,47 +275,29 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
             Log(line);
         return err;
     };
+    // Before the erase was sent, the player still holds everything.
+    auto failBeforeErase = [&](int err) {
+        DropSavedImages();
+        return fail(err, kLongFail);
+    };
 
     // 1. Everything hidden goes to the PC before anything is erased; a save
     // that fails stops here with its error.
+    saved_.clear();
     if (erase || format) {
         if ((result = SaveDriveToFile(kSettingsDriveTag, kSettingsImage)))
-            return fail(result, kLongFail);
+            return failBeforeErase(result);
         // The erase takes the Janus drive of every protocol, so it is kept
         // for every protocol (it goes back in step 6 for all of them).
         if ((result = SaveDriveToFile(kJanusDriveTag, kJanusImage)))
-            return fail(result, kLongFail);
-        // HDS files left by an interrupted update are the ones from before
-        // its erase; a media without a data drive has none to keep.
-        if (flags & OP_HDS) {
-            std::error_code ec;
-            hdsKept = fs::is_directory(kept_.PathOf(kHdsFolderName), ec);
-            if (hdsKept) {
-                Log(" - Keeping " + kept_.PathOf(kHdsFolderName).string() + " left by an interrupted update.");
-            } else if (steps_.DriveSize(kDataDriveTag) != 0 && kept_.Folder().empty()) {
-                // The device would fall back on the current directory.
-                Log(" - No folder to keep the HDS files in.");
-                return fail(kKeptImageFailed, kLongFail);
-            } else if (steps_.DriveSize(kDataDriveTag) != 0) {
-                Log("Saving the HDS.");
-                result = steps_.SaveHds();
-                // A data volume without a readable file system holds no HDS
-                // files that could be kept; refusing would leave the player
-                // without an update for ever.
-                if (result == kNoFileSystem) {
-                    Log(" - No file system on the data volume: no HDS files to keep.");
-                    result = 0;
-                } else if (result) {
-                    return fail(result, kLongFail);
-                } else {
-                    hdsKept = true;
-                }
-            }
-        }
+            return failBeforeErase(result);
+        if ((flags & OP_HDS) && (result = SaveHds(hdsKept)))
+            return failBeforeErase(result);
         // 2. Re-allocation.
         if (updater_.Progress())
             updater_.Progress()->SetOperation(4, 10);
         Log("Erasing entire media INCLUDING the Janus drive.");
+        saved_.clear();
         if ((result = steps_.EraseLogicalMedia()))
             return fail(result, kLongFail);
         Log("Setting Allocation Table.");
@@ -235,8 +329,14 @@ int KvMediaUpdate::UpdateMedia(std::uint16_t flags) {
             return result;
         if ((flags & OP_HDS) && hdsKept) {
             Log("Restoring the HDS.");
-            if ((result = steps_.RestoreHds()))
+            if ((result = steps_.RestoreHds(kept_.PathOf(kHdsFolderName)))) {
+                // Whatever did not read back equal stays on the PC.
+                const std::string why = "restoring the HDS failed (" + std::to_string(result) + ")";
+                for (const fs::path& file : kept_.Files())
+                    if (file.parent_path() == kept_.PathOf(kHdsFolderName))
+                        Keep((fs::path(kHdsFolderName) / file.filename()).string(), why);
                 return fail(result, kShortFail);
+            }
         }
     }
     // 9, 10.

@@ -9,6 +9,7 @@
 #include "updater/device/kv_usb_msc_dev_steps.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ public:
     virtual int WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) = 0;
     virtual bool HasSettingsDrive() = 0;
     virtual std::uint8_t ProtocolMajor() = 0;
-    virtual int SaveHds() = 0;
-    virtual int RestoreHds() = 0;
+    // The HDS files into (out of) `folder` on the PC; a restore deletes each
+    // file the player read back equal and keeps the others.
+    virtual int SaveHds(const std::filesystem::path& folder) = 0;
+    virtual int RestoreHds(const std::filesystem::path& folder) = 0;
     virtual int EraseLogicalMedia() = 0;
     virtual int AllocateLogicalMedia() = 0;
     virtual int DownloadSystemDrives() = 0;
@@ -46,8 +49,8 @@ public:
     int WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) override;
     bool HasSettingsDrive() override;
     std::uint8_t ProtocolMajor() override;
-    int SaveHds() override;
-    int RestoreHds() override;
+    int SaveHds(const std::filesystem::path& folder) override;
+    int RestoreHds(const std::filesystem::path& folder) override;
     int EraseLogicalMedia() override;
     int AllocateLogicalMedia() override;
     int DownloadSystemDrives() override;
@@ -86,15 +89,30 @@ public:
 
     // Kept images that stayed on the PC, with their path and why, one a line.
     const std::vector<std::string>& Notes() const { return notes_; }
+    // The same, as paths and reasons.
+    const std::vector<KvKeptFile>& Kept() const { return kept_files_; }
 
 private:
     int Log(const std::string& text);
     void Keep(const std::string& name, const std::string& why);
+    // Saves the HDS files into a folder of their own, which counts as kept
+    // only once the save is complete. 0 also when there was none to save.
+    int SaveHds(bool& kept);
+    // Adds the HDS files the player holds now to those an interrupted
+    // update left, where they have none of that name: they went back to the
+    // player already (or are new), and the erase would take them.
+    int AddPlayersHdsFiles(const std::filesystem::path& folder);
+    // Forgets the images this update saved, after a failure before anything
+    // on the player was erased: the player still holds their content, and an
+    // image kept now would be written back over newer content later.
+    void DropSavedImages();
 
     CKvUpdater& updater_;
     KvMediaSteps& steps_;
     const KvKeptImages& kept_;
     std::vector<std::string> notes_;
+    std::vector<KvKeptFile> kept_files_;
+    std::vector<std::string> saved_;  // saved by this update, not left by another
 };
 
 }  // namespace hvx::updater

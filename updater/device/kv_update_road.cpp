@@ -12,7 +12,9 @@
 #include "updater/device/kv_byte_array.h"
 #include "updater/device/kv_updater_search.h"
 #include "updater/device/kv_usb_msc_dev.h"
+#include "updater/device/kv_usb_msc_dev_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -32,15 +34,6 @@ constexpr int kNoDevice = -26;
 // The second pass waits at most this many rounds of 500 ms for the player
 // to come back: a run without a window has nobody to press Close.
 constexpr int kSecondPassRounds = 360;
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -130,6 +123,18 @@ int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
     }
     if (msc->LoadImages() != 0)
         return kImageMissing;
+    // The open takes media whose allocation table it could not read for
+    // erased media, and an erase would then find no hidden drives to keep
+    // first. A table read now tells the two apart; after a failed read
+    // nothing is written.
+    if (msc->IsMediaErased()) {
+        const int err = msc->ReadAllocationTable();
+        if (err != 0 || msc->AllocationTable().count > 4) {
+            updater_.Log("The allocation table was not read: nothing is written.");
+            flags = 0;
+            return err ? err : kNotConnected;
+        }
+    }
 
     const bool minimal = face_.Minimal();
     CKvConfigInfo* config = updater_.Config();
@@ -230,6 +235,18 @@ int KvUpdateRoad::RunMediaUpdate(std::uint16_t flags) {
     KvMediaUpdate media(updater_, *steps, *kept);
     const int result = media.UpdateMedia(flags);
     notes_.insert(notes_.end(), media.Notes().begin(), media.Notes().end());
+    // What is on the PC now, with the reason the media update gave, or why
+    // it is still there.
+    std::vector<KvKeptFile> before;
+    before.swap(kept_);
+    before.insert(before.end(), media.Kept().begin(), media.Kept().end());
+    for (const fs::path& file : kept->Files()) {
+        const auto given = std::find_if(before.begin(), before.end(), [&](const KvKeptFile& k) { return k.path == file; });
+        std::string why = given != before.end() ? given->why
+                          : result != 0 ? "the update stopped (" + std::to_string(result) + ") before it went back"
+                                        : "this update does not write it back (only one that formats the data area does)";
+        kept_.push_back({file, why});
+    }
     return result;
 }
 
@@ -248,7 +265,7 @@ void KvUpdateRoad::DeleteSettingsDat() {
     }
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(*root, ec)) {
-        if (!SameNameIgnoringCase(entry.path().filename().string(), "SETTINGS.DAT"))
+        if (!KvSameNameIgnoringCase(entry.path().filename().string(), "SETTINGS.DAT"))
             continue;
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
         if (!fs::remove(entry.path(), ec) || ec) {
@@ -263,6 +280,7 @@ void KvUpdateRoad::DeleteSettingsDat() {
 int KvUpdateRoad::DoUpdate() {
     flags_ = 0;
     notes_.clear();
+    kept_.clear();
     int result = PrepareUpdate(flags_);
     if (result != 0) {
         face_.ReportError(result);
@@ -307,6 +325,14 @@ int KvUpdateRoad::DoUpdate() {
         if (minor == 1) {
             flags_ = OP_JANUS_INIT | OP_DATASTORE_INIT;
             result = RunMediaUpdate(flags_);
+        }
+    }
+    // The last steps pass on neither a player's refusal nor its leaving the
+    // bus: the update counts only when the player still answers at its end.
+    if (result == 0 && updater_.MscDevice()) {
+        if (int err = updater_.MscDevice()->ReadAllocationTable()) {
+            updater_.Log("The player did not answer at the end of the update.");
+            result = err;
         }
     }
     face_.RefreshMediaDetails();

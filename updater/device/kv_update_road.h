@@ -102,6 +102,11 @@ public:
     std::uint16_t Flags() const { return flags_; }
     // Kept images that stayed on the PC (path and why).
     const std::vector<std::string>& Notes() const { return notes_; }
+    // Everything of this player that is on the PC rather than on the player
+    // after the update (hidden-drive images, HDS files), each with why; empty
+    // when all of it went back. An update that returns 0 with files here did
+    // update the firmware but left the player without that content.
+    const std::vector<KvKeptFile>& Kept() const { return kept_; }
     // Where this player's images are kept; empty before a device was found.
     const std::filesystem::path& KeptFolder() const { return keptFolder_; }
 
@@ -134,6 +139,7 @@ private:
     std::filesystem::path keptFolder_;
     std::uint16_t flags_ = 0;
     std::vector<std::string> notes_;
+    std::vector<KvKeptFile> kept_;
     std::string lockedIdentity_;
     std::unique_ptr<platform::DeviceLock> lock_;
 };

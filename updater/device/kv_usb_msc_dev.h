@@ -194,6 +194,10 @@ private:
     // where the system shows no mount of the volume.
     int SaveHdsThroughVolume(const std::filesystem::path& pcFolder);
     int RestoreHdsThroughVolume(const std::filesystem::path& pcFolder);
+    // Reads the HDS files of `pcFolder` back from the data volume's sectors
+    // and deletes each PC copy the volume holds exactly; the others stay
+    // (logged with why) and make the result -13.
+    int RemoveHdsCopiesReadBack(const std::filesystem::path& pcFolder);
     int CopyTreeThroughVolume(const std::filesystem::path& source, long count);
 
     KvMscOptions options_;

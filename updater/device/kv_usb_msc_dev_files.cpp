@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,7 +17,31 @@ bool IsRegularFile(const fs::directory_entry& entry) {
     std::error_code ec;
     return entry.symlink_status(ec).type() == fs::file_type::regular && !ec;
 }
+
 }  // namespace
+
+bool KvSameFileContent(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y)
+        return false;
+    std::vector<char> bx(65536), by(65536);
+    for (;;) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), static_cast<std::size_t>(x.gcount())) != 0)
+            return false;
+        if (x.bad() || y.bad())
+            return false;
+        if (x.eof() || y.eof())
+            return x.eof() && y.eof();
+    }
+}
+
+bool KvSameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
 
 bool KvIsHdsFile(const fs::path& name) {
     std::string ext = name.extension().string();
@@ -30,8 +57,9 @@ int KvCopyHdsFiles(const fs::path& from, const fs::path& to) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (!IsRegularFile(*it) || !KvIsHdsFile(it->path().filename()))
             continue;
-        fs::copy_file(it->path(), to / it->path().filename(), fs::copy_options::overwrite_existing, ec);
-        if (ec)
+        const fs::path target = to / it->path().filename();
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        if (ec || !KvSameFileContent(it->path(), target))
             return kCopyFailed;
     }
     return ec ? kCopyFailed : 0;

@@ -13,10 +13,16 @@ namespace hvx::updater {
 
 // Whether `name` ends in ".hds", in any case.
 bool KvIsHdsFile(const std::filesystem::path& name);
+// Whether two file names are the same in any case (of ASCII letters), as a
+// FAT volume compares them.
+bool KvSameNameIgnoringCase(const std::string& a, const std::string& b);
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool KvSameFileContent(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Copies the "*.hds" regular files of folder `from` into folder `to`
-// (replacing files of the same name). 0, or -13 when a file cannot be listed
-// or copied.
+// (replacing files of the same name), each read back and compared. 0, or -13
+// when a file cannot be listed, copied or read back equal.
 int KvCopyHdsFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes the "*.hds" files of `folder` and the folder itself when that

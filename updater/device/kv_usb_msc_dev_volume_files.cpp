@@ -12,6 +12,7 @@
 #include "updater/device/kv_fat_volume.h"
 #include "updater/device/kv_usb_msc_dev_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,8 +110,12 @@ int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
         std::ofstream out(pcFolder / e.name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        if (!out)
+        // A copy counts only once it reads back as the volume holds it.
+        std::vector<std::uint8_t> back;
+        if (!out || ReadPcFile(pcFolder / e.name, back) != 0 || back != bytes) {
+            Log(" - " + (pcFolder / e.name).string() + " read back different from the volume's file.");
             return Fail(kCopyFailed);
+        }
     }
     // The volume stays locked, as after the copy through a mount.
     return 0;
@@ -138,14 +143,62 @@ int CKvUsbMscDev::RestoreHdsThroughVolume(const fs::path& pcFolder) {
     }
     if (ec)
         return Fail(kCopyFailed);
+    // The PC copies go only once they read back equal from the volume.
+    if (int err = RemoveHdsCopiesReadBack(pcFolder))
+        return Fail(err);
     transport_->UnlockVolume();
     transport_->CloseVolume();
-    // The PC copies go only once they are safely on the volume.
-    KvRemoveHdsFolder(pcFolder);
     transport_->OpenVolume();
     transport_->DismountVolume();
     transport_->CloseVolume();
     return 0;
+}
+
+int CKvUsbMscDev::RemoveHdsCopiesReadBack(const fs::path& pcFolder) {
+    // A fresh view of the volume: nothing read before the writes answers for it.
+    std::unique_ptr<KvFatVolume> fat;
+    std::vector<KvFatVolume::Entry> entries;
+    int volumeErr = OpenVolumeFiles(0, fat);
+    if (!volumeErr)
+        volumeErr = fat->List(KvFatVolume::kRoot, entries);
+    std::error_code ec;
+    std::vector<fs::path> copies;
+    for (fs::directory_iterator it(pcFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->symlink_status(typeEc).type() == fs::file_type::regular && KvIsHdsFile(it->path().filename()))
+            copies.push_back(it->path());
+    }
+    if (ec)
+        return kCopyFailed;
+    int result = 0;
+    for (const fs::path& copy : copies) {
+        std::string why;
+        std::vector<std::uint8_t> mine, theirs;
+        const std::string name = copy.filename().string();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const KvFatVolume::Entry& e) {
+            return !e.folder && KvSameNameIgnoringCase(e.name, name);
+        });
+        if (volumeErr)
+            why = "the volume could not be read back (" + std::to_string(volumeErr) + ")";
+        else if (entry == entries.end())
+            why = "the volume does not hold it";
+        else if (int err = fat->ReadFile(*entry, theirs))
+            why = "reading it back from the volume failed (" + std::to_string(err) + ")";
+        else if (ReadPcFile(copy, mine) != 0)
+            why = "it cannot be read";
+        else if (mine != theirs)
+            why = "the volume read back different content";
+        if (why.empty()) {
+            fs::remove(copy, ec);
+            continue;
+        }
+        Log(" - Kept " + copy.string() + ": " + why);
+        result = volumeErr ? volumeErr : kCopyFailed;
+    }
+    // The folder goes once nothing is left in it.
+    if (result == 0)
+        fs::remove(pcFolder, ec);
+    return result;
 }
 
 int CKvUsbMscDev::CopyTreeThroughVolume(const fs::path& source, long count) {

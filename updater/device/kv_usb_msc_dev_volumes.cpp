@@ -152,15 +152,17 @@ int CKvUsbMscDev::CopyHdsFiles(bool restore) {
     }
 
     SetOperation(76, 2);
-    // The PC copies go only once they are safely on the volume.
+    // The PC copies go only once the volume, written out by the dismount,
+    // reads them back equal.
     int err = KvCopyHdsFiles(pcFolder, *root);
     if (!err)
         err = OpenAndLockVolume();
+    if (!err)
+        err = RemoveHdsCopiesReadBack(pcFolder);
     transport_->UnlockVolume();
     transport_->CloseVolume();
     if (err)
         return Fail(err);
-    KvRemoveHdsFolder(pcFolder);
     transport_->OpenVolume();
     transport_->DismountVolume();
     transport_->CloseVolume();

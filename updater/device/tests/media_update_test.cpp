@@ -48,8 +48,20 @@ public:
         calls.push_back(name);
         return failAt == name ? -40 : 0;
     }
-    int SaveHds() override { return Step("save-hds"); }
-    int RestoreHds() override { return Step("restore-hds"); }
+    // The HDS files: one file lands in the folder even when the save then
+    // fails; a restore that works takes the folder away, one that fails leaves it.
+    int SaveHds(const fs::path& folder) override {
+        fs::create_directories(folder);
+        for (const auto& [name, text] : hdsFiles)
+            std::ofstream(folder / name) << text;
+        return Step("save-hds");
+    }
+    int RestoreHds(const fs::path& folder) override {
+        if (int err = Step("restore-hds"))
+            return err;
+        fs::remove_all(folder);
+        return 0;
+    }
     int EraseLogicalMedia() override {
         for (auto& [tag, bytes] : content)
             std::fill(bytes.begin(), bytes.end(), 0);
@@ -66,6 +78,7 @@ public:
     std::map<std::uint8_t, std::uint64_t> size{{0x0A, 1 << 20}, {0x0C, 1024}, {0x0B, 2048}};
     std::map<std::uint8_t, std::vector<std::uint8_t>> content{{0x0C, std::vector<std::uint8_t>(1024, 0xC5)},
                                                                {0x0B, std::vector<std::uint8_t>(2048, 0xB7)}};
+    std::map<std::string, std::string> hdsFiles{{"a.hds", "hds"}};  // on the player's data volume
     std::vector<std::string> calls;
     std::string failAt;
     std::uint8_t protocol = 7;
@@ -277,7 +290,8 @@ TEST(MediaUpdate, SaveAndRestoreEdges) {
         EXPECT_EQ(f.steps.content[0x0C], std::vector<std::uint8_t>(1024, 0xC5));
     }
     {  // HDS files: none on a media without a data drive; those left by an
-       // interrupted update are not saved over, and go back.
+       // interrupted update are not saved over (the player's files are only
+       // added to them, see below), and go back.
         Fixture f;
         f.steps.size.erase(0x0A);
         const KvKeptImages kept = f.Kept();
@@ -288,8 +302,14 @@ TEST(MediaUpdate, SaveAndRestoreEdges) {
         f.steps.size[0x0A] = 1 << 20;
         f.steps.calls.clear();
         fs::create_directories(kept.PathOf(kHdsFolderName));
+        std::ofstream(kept.PathOf(kHdsFolderName) / "a.hds") << "kept";
+        f.steps.failAt = "erase";
+        EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_HDS), -40);
+        std::ifstream left(kept.PathOf(kHdsFolderName) / "a.hds");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "kept");
+        f.steps.failAt.clear();
+        f.steps.calls.clear();
         EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_HDS), 0);
-        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "save-hds"), 0);
         EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "restore-hds"), 1);
         EXPECT_TRUE(f.log.Has("HDS left by an interrupted update"));
     }
@@ -324,6 +344,84 @@ TEST(MediaUpdate, KeptImagesBelongToTheirPlayer) {
         EXPECT_EQ(f.steps.content[0x0C], original);
         EXPECT_FALSE(kept.Has(kSettingsImage));
         EXPECT_TRUE(f.log.Has("left by an interrupted update"));
+    }
+}
+
+// The HDS files count as kept only as a complete set, stay on the PC when
+// they do not go back (named in Kept() with why), and images saved by an
+// update that failed before its erase are forgotten (the player holds them),
+// never those an interrupted update left.
+TEST(MediaUpdate, HdsFilesAndImagesOfAFailedUpdate) {
+    const std::uint16_t flags = OP_DOWNLOAD | OP_FORMAT_DATA | OP_ERASE_MEDIA | OP_HDS;
+    {  // A save cut off half-way leaves nothing a later update would take as kept.
+        Fixture f;
+        f.steps.failAt = "save-hds";
+        const KvKeptImages kept = f.Kept();
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(flags), -40);
+        EXPECT_TRUE(kept.Files().empty()) << ::testing::PrintToString(kept.Files());
+        EXPECT_FALSE(fs::exists(kept.PathOf(kHdsFolderName)));
+        EXPECT_FALSE(fs::exists(kept.PathOf(std::string(kHdsFolderName) + ".part")));
+        f.steps.failAt.clear();
+        f.steps.calls.clear();
+        EXPECT_EQ(update.UpdateMedia(flags), 0);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "save-hds"), 1) << "saved again";
+        EXPECT_TRUE(kept.Files().empty());
+    }
+    {  // A restore that fails keeps the files, with path and reason.
+        Fixture f;
+        f.steps.failAt = "restore-hds";
+        const KvKeptImages kept = f.Kept();
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(flags), -40);
+        const fs::path file = kept.PathOf(kHdsFolderName) / "a.hds";
+        EXPECT_EQ(kept.Files(), std::vector<fs::path>{file});
+        ASSERT_EQ(update.Kept().size(), 1u);
+        EXPECT_EQ(update.Kept()[0].path, file);
+        EXPECT_EQ(update.Kept()[0].why, "restoring the HDS failed (-40)");
+        EXPECT_TRUE(f.log.Has(" - Kept " + file.string() + ": restoring the HDS failed (-40)"));
+    }
+    {  // Failed before the erase: this update's images go, older ones stay.
+        Fixture f;
+        const KvKeptImages kept = f.Kept();
+        std::string why;
+        ASSERT_EQ(kept.Keep(kJanusImage, std::vector<std::uint8_t>(2048, 0x11), why), 0) << why;
+        f.steps.failAt = "save-hds";
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(flags), -40);
+        EXPECT_FALSE(kept.Has(kSettingsImage));
+        EXPECT_TRUE(kept.Has(kJanusImage));
+    }
+    {  // HDS files an interrupted update left win over the player's files of
+       // the same name; the player's other files join them before the erase.
+        Fixture f;
+        const KvKeptImages kept = f.Kept();
+        const fs::path hds = kept.PathOf(kHdsFolderName);
+        fs::create_directories(hds);
+        std::ofstream(hds / "A.HDS") << "kept";
+        std::ofstream(hds / "b.hds") << "b";
+        f.steps.hdsFiles = {{"a.hds", "newer"}, {"c.hds", "c"}};
+        f.steps.failAt = "erase";
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(flags), -40);
+        std::map<std::string, std::string> files;
+        for (const fs::path& file : kept.Files())
+            if (file.parent_path() == hds) {
+                std::ifstream in(file);
+                files[file.filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+            }
+        EXPECT_EQ(files, (std::map<std::string, std::string>{{"A.HDS", "kept"}, {"b.hds", "b"}, {"c.hds", "c"}}));
+        EXPECT_FALSE(fs::exists(kept.PathOf(std::string(kHdsFolderName) + ".part")));
+    }
+    {  // Failed at the erase itself: the player may have lost them; all stay.
+        Fixture f;
+        f.steps.failAt = "erase";
+        const KvKeptImages kept = f.Kept();
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        EXPECT_EQ(update.UpdateMedia(flags), -40);
+        EXPECT_TRUE(kept.Has(kSettingsImage));
+        EXPECT_TRUE(kept.Has(kJanusImage));
+        EXPECT_TRUE(fs::exists(kept.PathOf(kHdsFolderName) / "a.hds"));
     }
 }
 

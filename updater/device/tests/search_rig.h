@@ -149,6 +149,18 @@ public:
         log.lines.clear();
     }
 
+    // The transport takes the road's choice about players with erased
+    // media, as the platform's does (an update cut off after its erase, or
+    // a player whose media was never initialised, is found again).
+    void TransportTakesErasedMedia() {
+        rig.updater->SearchDevices().mscOptions.makeTransport = [this](CKvUpdater* u) -> std::unique_ptr<CKvScsi> {
+            auto t = std::make_unique<CKvScsi_Nt>(u, drives.get(), disks.get());
+            t->SetRetryPause(std::chrono::milliseconds(0));
+            t->SetAcceptUninitializedMedia(rig.updater->SearchDevices().mscOptions.acceptUninitializedMedia);
+            return t;
+        };
+    }
+
     CKvUpdater& U() { return *rig.updater; }
     std::string Mode(const std::string& name = "p") { return bus.find(name)->description.extra.at("mode"); }
     // The search's own lines: the device layer's lines are indented further.

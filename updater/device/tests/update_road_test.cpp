@@ -159,14 +159,7 @@ TEST(UpdateRoad, UninitialisedMediaIsInitialised) {
         c.blank_media = true;
         ASSERT_EQ(r.bus.create("p", c), "");
         r.Updater(SearchOptions());
-        // The rig's transport takes the device's choice, as the platform's does.
-        KvSearchDevices& d = r.U().SearchDevices();
-        d.mscOptions.makeTransport = [&r](CKvUpdater* u) -> std::unique_ptr<CKvScsi> {
-            auto t = std::make_unique<CKvScsi_Nt>(u, r.drives.get(), r.disks.get());
-            t->SetRetryPause(std::chrono::milliseconds(0));
-            t->SetAcceptUninitializedMedia(r.U().SearchDevices().mscOptions.acceptUninitializedMedia);
-            return t;
-        };
+        r.TransportTakesErasedMedia();
         KvOptionsFace face;
         face.yes = yes;
         KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
@@ -252,6 +245,29 @@ TEST(UpdateRoad, SettingsDatDeletedFromTheMountedDataVolume) {
         EXPECT_TRUE(std::filesystem::exists(root / "clip.avi"));
         EXPECT_EQ(r.log.Has("SETTINGS.DAT not checked: the data drive is not mounted."), !mounted);
     }
+}
+
+// A kept image that does not fit the new drive stays on the PC, named with
+// its reason in the road's result as well as in the log.
+TEST(UpdateRoad, KeptImagesAreInTheResult) {
+    SearchRig r;
+    sim::PlayerState state;
+    state.protocol_major = 5;  // reports its serial number
+    state.serial = {0x01, 0x02};
+    r.Make(PlayerMode::Updater, {}, SearchOptions(), state);
+    const std::filesystem::path folder =
+        r.dir.path() / "state" / KvKeptImages::PlayerFolderName(state.serial, 0x6400);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / kSettingsImage, std::ios::binary) << std::string(2 << 20, 'x');
+    KvOptionsFace face;
+    face.formatData = true;
+    face.fullErase = true;
+    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+    EXPECT_EQ(road.DoUpdate(), 0);
+    ASSERT_EQ(road.Kept().size(), 1u) << ::testing::PrintToString(r.log.lines);
+    EXPECT_EQ(road.Kept()[0].path, folder / kSettingsImage);
+    EXPECT_EQ(road.Kept()[0].why, "it is larger than the drive (2097152 > 1048576 bytes)");
+    EXPECT_TRUE(r.log.Has(" - Kept " + (folder / kSettingsImage).string() + ": it is larger than the drive"));
 }
 
 TEST(UpdateRoad, WholeUpdateFromHostlinkMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Hostlink); }

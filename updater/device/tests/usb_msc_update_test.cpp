@@ -158,14 +158,19 @@ TEST(MscUpdate, HdsFilesGoToThePcAndBack) {
     std::sort(saved.begin(), saved.end());
     EXPECT_EQ(saved, (std::vector<std::string>{"B.HDS", "a.hds"}));
 
-    // The volume is formatted in between; the files come back.
+    // The volume is formatted in between; the files go back through the
+    // mount. The PC copies go only once the player's own sectors read them
+    // back equal: this stand-in mount is not the player's volume (which
+    // holds no file system), so they stay.
     fs::remove(root / "a.hds");
     fs::remove(root / "B.HDS");
     fs::remove(root / "link.hds");
-    ASSERT_EQ(dev.RestoreHds(), 0);
+    EXPECT_EQ(dev.RestoreHds(), -39);
     EXPECT_TRUE(fs::exists(root / "a.hds"));
     EXPECT_TRUE(fs::exists(root / "B.HDS"));
-    EXPECT_FALSE(fs::exists("HDS"));
+    EXPECT_TRUE(fs::exists("HDS/a.hds"));
+    EXPECT_TRUE(fs::exists("HDS/B.HDS"));
+    fs::remove_all("HDS");
 
     // A volume that is not mounted is read through its own sectors; one
     // that holds no file system cannot give its files: the update must not
