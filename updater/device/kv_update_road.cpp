@@ -215,6 +215,16 @@ int KvUpdateRoad::KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>&
                                                  .count()));
         player = name;
         updater_.Log("The player has no serial number: its images are kept in a folder of this update only.");
+        // What an interrupted update of such a player left is named, never
+        // written back by itself.
+        const std::string earlier = player.substr(0, player.rfind('-') + 1);
+        std::error_code ec;
+        for (fs::directory_iterator it(keptRoot_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string folder = it->path().filename().string();
+            if (folder.rfind(earlier, 0) == 0 && !KvKeptImages(keptRoot_, folder).Files().empty())
+                updater_.Log("Images of an earlier update of a player without a serial number stay in " +
+                             it->path().string() + ": nothing proves they are this player's.");
+        }
     }
     out = std::make_unique<KvKeptImages>(keptRoot_, player);
     keptFolder_ = out->Folder();

@@ -270,6 +270,29 @@ TEST(UpdateRoad, KeptImagesAreInTheResult) {
     EXPECT_TRUE(r.log.Has(" - Kept " + (folder / kSettingsImage).string() + ": it is larger than the drive"));
 }
 
+// A player without a serial number: the images an earlier update of such a
+// player left are named in the log and stay where they are, never written
+// to this player by themselves.
+TEST(UpdateRoad, ImagesOfAPlayerWithoutSerialAreNeverGuessed) {
+    SearchRig r;
+    r.Make(PlayerMode::Updater);  // protocol 4: no serial number
+    const std::filesystem::path earlier = r.dir.path() / "state" / "chip6400-noserial-1";
+    std::filesystem::create_directories(earlier);
+    std::ofstream(earlier / kSettingsImage, std::ios::binary) << std::string(1024, 'x');
+    Seed(r, 0x0C, 0xC5);
+    const std::vector<std::uint8_t> settings = DriveOf(r, 0x0C);
+    KvOptionsFace face;
+    face.formatData = true;
+    face.fullErase = true;
+    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+    EXPECT_EQ(road.DoUpdate(), 0);
+    EXPECT_TRUE(r.log.Has("Images of an earlier update of a player without a serial number stay in " +
+                          earlier.string() + ": nothing proves they are this player's."));
+    EXPECT_TRUE(std::filesystem::exists(earlier / kSettingsImage));
+    EXPECT_EQ(DriveOf(r, 0x0C), settings);
+    EXPECT_NE(road.KeptFolder(), earlier);
+}
+
 TEST(UpdateRoad, WholeUpdateFromHostlinkMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Hostlink); }
 TEST(UpdateRoad, WholeUpdateFromRecoveryMode) { WholeUpdateKeepsHiddenDrives(PlayerMode::Recovery); }
 
