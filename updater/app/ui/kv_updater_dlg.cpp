@@ -258,8 +258,7 @@ void CKvUpdaterDlg::RefreshVersions() {
 
 void CKvUpdaterDlg::RefreshMediaDetails() {
     ReadDataArea(updater_, 1, "0x%x", details_.dataArea);
-    for (const std::string& line : DataAreaDumpLines(*app_.Resource(), details_.dataArea))
-        updater_.Log(line);
+    DumpDetails(false);
     if (layout_ != DialogLayout::Advanced)
         return;
     ShowDataArea(details_.dataArea);

@@ -262,6 +262,9 @@ void CKvUpdaterDlg::OnDeviceNodesChanged() {
         showDetails_->Disable();
     start_->Disable();
     EnableOptions(false);
+    // The window is searching from now on, through the pause as well.
+    operation_ = kOpSearching;
+    ApplyOperation(kOpSearching, 10);
     pauseBeforeDetection_ = true;
     wake_.set();
 }
