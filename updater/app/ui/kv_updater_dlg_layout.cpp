@@ -210,7 +210,11 @@ void CKvUpdaterDlg::SetTexts() {
         fullErase_->SetLabel(Text(1155));
         fullErase_->SetValue(config.MinimalErase() || cmd.EraseMedia());
         for (const Panel& panel : Panels()) {
-            FindWindow(panel.group)->SetLabel(Text(panel.stringId));
+            wxWindow* group = FindWindow(panel.group);
+            group->SetLabel(Text(panel.stringId));
+            // GTK sizes a group by its rows: room for a long caption and a
+            // stretch of the frame line after it.
+            group->SetMinSize(wxSize(group->GetTextExtent(group->GetLabel()).x + 3 * group->GetCharWidth(), -1));
             for (const PanelRow& row : panel.rows)
                 FindWindow(row.label)->SetLabel(row.stringId ? Text(row.stringId) : wxString(row.literal));
         }

@@ -2,13 +2,13 @@
 // version details window and the program's message boxes show the string
 // table's texts, and every one of them whole.
 
-#include "platform/updater_services.h"
 #include "test_support/wx_test_support.h"
 #include "updater/app/kv_application.h"
 #include "updater/app/kv_language.h"
 #include "updater/app/kv_updater.h"
 #include "updater/app/ui/kv_message_box.h"
 #include "updater/app/ui/kv_version_details_dlg.h"
+#include "updater/app/ui/tests/language_locale.h"
 #include "updater/app/ui/tests/ui_test_support.h"
 #include "updater/app/ui/tests/window_fit.h"
 
@@ -16,52 +16,12 @@
 #include <wx/listctrl.h>
 #include <wx/wx.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
 
 namespace {
-
-// The user's language as the program reads it: LANG, with LC_ALL and
-// LC_MESSAGES unset (restored afterwards).
-class UserLocale {
-public:
-    explicit UserLocale(const char* lang) {
-        for (const char* var : kVars) {
-            const char* value = std::getenv(var);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(var);
-        }
-        ::setenv("LANG", lang, 1);
-    }
-    ~UserLocale() {
-        for (std::size_t i = 0; i < std::size(kVars); ++i) {
-            if (saved_[i])
-                ::setenv(kVars[i], saved_[i]->c_str(), 1);
-            else
-                ::unsetenv(kVars[i]);
-        }
-    }
-    std::uint16_t Language() const { return hvx::platform::make_linux_updater_services()->user_default_language(); }
-
-private:
-    static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::vector<std::optional<std::string>> saved_;
-};
-
-struct Locale {
-    const char* lang;
-    std::uint16_t table;  // the string table that must answer
-};
-
-const Locale kLocales[] = {
-    {"en_US.UTF-8", 0x0009}, {"es_ES.UTF-8", 0x000A}, {"zh_TW.UTF-8", 0x0404},
-    {"de_DE.UTF-8", 0x0407}, {"fr_FR.UTF-8", 0x040C}, {"it_IT.UTF-8", 0x0410},
-    {"ja_JP.UTF-8", 0x0411}, {"ko_KR.UTF-8", 0x0412}, {"zh_CN.UTF-8", 0x0804},
-};
 
 std::string Table(CKvResource& resource, int id) {
     std::string text;

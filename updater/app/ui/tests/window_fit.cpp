@@ -201,7 +201,7 @@ std::string ShownText(wxWindow& control) {
 }
 
 std::vector<std::string> TableTextProblems(wxWindow& top, CKvResource& resource,
-                                           std::initializer_list<std::pair<int, int>> controls) {
+                                           const std::vector<std::pair<int, int>>& controls) {
     std::vector<std::string> problems;
     for (auto [controlId, stringId] : controls) {
         std::string table;

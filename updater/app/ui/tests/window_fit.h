@@ -4,7 +4,6 @@
 // the size the control got; every control inside its parent, and no two
 // texts over each other. Also whether the texts are the string table's.
 
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,7 +35,7 @@ std::string ShownText(wxWindow& control);
 // string id ({control id, string id}, '&' of the table text removed), or
 // that is missing.
 std::vector<std::string> TableTextProblems(wxWindow& top, CKvResource& resource,
-                                           std::initializer_list<std::pair<int, int>> controls);
+                                           const std::vector<std::pair<int, int>>& controls);
 
 // The problems as one message for a test's failure output.
 std::string Describe(const std::vector<std::string>& problems);

@@ -13,6 +13,7 @@
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/wx.h>
 
 using namespace hvx::updater::testing;
@@ -87,6 +88,11 @@ TEST(WindowFit, NamesEachCutText) {
              new wxChoice(p, 108, wxPoint(5, 5), wxSize(60, -1), 3, items);
          },
          "id 108 wxChoice: item"},
+        {"read-only field narrower than its value",
+         [](wxPanel* p) {
+             new wxTextCtrl(p, 112, "Please connect device", wxPoint(5, 5), wxSize(60, -1), wxTE_READONLY);
+         },
+         "id 112 wxTextCtrl: value"},
         {"control outside its parent",
          [](wxPanel* p) { new wxStaticText(p, 109, "Ready", wxPoint(580, 5)); }, "id 109 wxStaticText: lies at"},
         {"two labels over each other",
