@@ -19,8 +19,7 @@ for id in com.halvex.HVXCamSetupTool com.halvex.KvUpdaterApp; do
   grep -q "<binary>$program</binary>" "$metainfo" || fail "$metainfo does not provide $program"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "$metainfo: launchable"
   shots=$(grep -o '<image>[^<]*</image>' "$metainfo" | sed 's/<[^>]*>//g' || true)
-  # The updater's dialog has no screenshot yet.
-  [ -n "$shots" ] || [ "$id" = com.halvex.KvUpdaterApp ] || fail "$metainfo references no screenshot"
+  [ -n "$shots" ] || fail "$metainfo references no screenshot"
   for url in $shots; do
     [ -f "$screenshots/${url##*/}" ] || fail "$metainfo: screenshot ${url##*/} is not in docs/screenshots"
   done
