@@ -224,6 +224,25 @@ TEST_F(VersionDetailsAction, NoPlayerShowsTheFilesVersions) {
                               {"Firmware Img 3", "002.003.004", file}}));
 }
 
+// A player with limited firmware is found but keeps its versions: the files'
+// versions show, and finding it is no error.
+TEST_F(VersionDetailsAction, LimitedPlayerShowsTheFilesVersionsWithoutAnError) {
+    sim::PlayerState limited;
+    limited.protocol_major = 2;
+    rig.Make(sim::PlayerMode::Hostlink, {}, SearchOptions(), limited);
+    FirmwareFile();
+    Table current, upgrade;
+    EXPECT_EQ(Run([&](CKvVersionDetailsDlg& d) {
+                  current = Rows(*d.CurrentList());
+                  upgrade = Rows(*d.UpgradeList());
+              }),
+              0);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(current, (Table{{"Firmware Img 1", "0.0.0"}, {"Firmware Img 2", "0.0.0"}, {"Firmware Img 3", "0.0.0"}}));
+    ASSERT_EQ(upgrade.size(), 3u);
+    EXPECT_EQ(upgrade[0][1], "002.003.004");
+}
+
 // No player and a firmware file missing: the search and the files both fail
 // on it; its error (-11, naming the file) is reported once, and the window
 // still opens.
