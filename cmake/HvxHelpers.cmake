@@ -1,3 +1,35 @@
+# CI (tools/test.sh) turns warnings into errors; local builds keep going.
+option(HVX_WERROR "Treat compiler warnings as errors" OFF)
+if(HVX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# Every program answers --version with the kit's version, and one test
+# drives them all through the command-line conventions they share; run once
+# every folder has made its targets.
+set(HVX_CONVENTION_PROGRAMS HVXCamSetupTool Setup KvUpdaterApp)
+function(hvx_program_conventions)
+  set(programs)
+  foreach(t hvx_setup_cli HVXCamSetupTool Setup KvUpdaterApp kvdevice hvxsim)
+    if(TARGET ${t})
+      target_compile_definitions(${t} PRIVATE HVX_KIT_VERSION="${PROJECT_VERSION}")
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE" AND ${t} IN_LIST HVX_CONVENTION_PROGRAMS)
+        list(APPEND programs $<TARGET_FILE:${t}>)
+      endif()
+    endif()
+  endforeach()
+  if(TARGET hvxcam)
+    list(APPEND programs $<TARGET_FILE:hvxcam>)
+  endif()
+  if(HVX_BUILD_TESTS)
+    add_test(NAME program_conventions
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tools/tests/program_conventions_test.sh ${programs})
+    set_tests_properties(program_conventions PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL hvx_program_conventions)
+
 # Common warnings for every target of the kit.
 function(hvx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

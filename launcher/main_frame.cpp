@@ -6,6 +6,7 @@
 #include "launcher/open_command_lookup.h"
 #include "launcher/package_location.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <wx/combobox.h>
 #include <wx/filename.h>
@@ -76,9 +77,16 @@ void wxMainFrame::on_ok(wxCommandEvent&) {
     cancel_button_->Hide();
     Update();
 
-    // The installer reports its own errors; the launcher ends the same way
-    // whatever it returns.
-    run_installer_and_wait(command.arguments);
+    // The installer shows its own errors; the exit code tells a script
+    // whether it failed.
+    installer_exit_code_ = run_installer_and_wait(command.arguments);
+    if (installer_exit_code_ < 0) {
+        exit_code_ = EXIT_NO_OPENER;
+        std::fprintf(stderr, "Setup: the installer could not be started: %s\n", command.arguments[0].c_str());
+    } else if (installer_exit_code_ != 0) {
+        exit_code_ = EXIT_INSTALLER_FAILED;
+        std::fprintf(stderr, "Setup: the installer ended with exit code %ld\n", installer_exit_code_);
+    }
     Close();
 }
 

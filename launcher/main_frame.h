@@ -9,7 +9,10 @@ namespace hvx::launcher {
 
 enum launcher_id : int { ID_OK_BUTTON = 1001, ID_CANCEL_BUTTON = 1002, ID_LANGUAGE_BOX = 1003 };
 
+// Nothing was run: no opener for the package, or the installer did not start.
 inline constexpr int EXIT_NO_OPENER = 1;
+// The installer ran and ended with a non-zero exit code.
+inline constexpr int EXIT_INSTALLER_FAILED = 3;
 
 // Not the setup tool's frame of the same name: the two programs share no code.
 class wxMainFrame : public wxFrame {
@@ -17,8 +20,11 @@ public:
     explicit wxMainFrame(std::string package_name);
 
     const std::string& package_name() const { return package_name_; }
-    // 0, or EXIT_NO_OPENER when the package could not be opened.
+    // 0, EXIT_NO_OPENER when the package could not be opened or the installer
+    // not started, EXIT_INSTALLER_FAILED when the installer reported failure.
     int exit_code() const { return exit_code_; }
+    // The installer's own exit code, once it has ended (-1: it did not start).
+    long installer_exit_code() const { return installer_exit_code_; }
 
     wxStaticText* status_text() const { return status_text_; }
     wxComboBox* language_box() const { return language_box_; }
@@ -33,6 +39,7 @@ private:
 
     std::string package_name_;
     int exit_code_ = 0;
+    long installer_exit_code_ = 0;
     wxPanel* panel_ = nullptr;
     wxStaticText* status_text_ = nullptr;
     wxComboBox* language_box_ = nullptr;

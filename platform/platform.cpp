@@ -33,6 +33,8 @@ EnvironmentProblems environment_problems() {
         VirtualBusProblems bus = virtual_bus_problems(folder);
         problems.error = bus.folder_error;
         problems.warnings = bus.unreadable;
+    } else {
+        problems.warnings = linux_access_problems();
     }
     return problems;
 }

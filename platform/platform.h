@@ -37,9 +37,13 @@ std::unique_ptr<Platform> make_linux_platform();
 std::unique_ptr<Platform> make_virtual_platform(const std::string& folder);
 // The backend the environment asks for.
 std::unique_ptr<Platform> make_platform_from_environment();
+// The Linux backend's devices of the kit this user may not open, each as a
+// sentence naming the device node and what to do.
+std::vector<std::string> linux_access_problems();
 // What is wrong with the environment's choice of backend: `error` when the
 // program cannot work (HVX_SIM names no folder), `warnings` for devices that
-// will be missing (a device file that cannot be read). Programs print these
+// will be missing (a device file that cannot be read; on Linux, a recorder's
+// device node this user may not open). Programs print these
 // at start and stop on an error.
 struct EnvironmentProblems {
     std::string error;

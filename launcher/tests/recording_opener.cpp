@@ -40,7 +40,9 @@ recording_opener::recording_opener() {
                "touch " + dir + "/running\n"
                "i=0\n"
                "while [ ! -e " + dir + "/release ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
-               "rm -f " + dir + "/release " + dir + "/running\n");
+               "rm -f " + dir + "/release " + dir + "/running\n"
+               "[ -e " + dir + "/exit_code ] && exit \"$(cat " + dir + "/exit_code)\"\n"
+               "exit 0\n");
     fs::permissions(script, fs::perms::owner_all);
 
     write_file(folder_ / "data" / "applications" / "hvx-record.desktop",
@@ -64,7 +66,10 @@ void recording_opener::reset() const {
         if (entry.path().filename().string().rfind("run.", 0) == 0)
             fs::remove(entry.path());
     fs::remove(folder_ / "release");
+    fs::remove(folder_ / "exit_code");
 }
+
+void recording_opener::set_exit_code(int code) const { write_file(folder_ / "exit_code", std::to_string(code)); }
 
 std::vector<std::vector<std::string>> recording_opener::runs() const {
     std::vector<std::vector<std::string>> result;

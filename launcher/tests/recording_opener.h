@@ -18,7 +18,9 @@ public:
     static recording_opener& instance();
 
     const std::filesystem::path& folder() const { return folder_; }
-    // Forgets the runs recorded so far.
+    // The exit code of the next runs (until reset()); 0 by default.
+    void set_exit_code(int code) const;
+    // Forgets the runs recorded so far and the exit code.
     void reset() const;
     // The arguments of every run since the last reset.
     std::vector<std::vector<std::string>> runs() const;

@@ -2,6 +2,11 @@
 
 #include "platform/linux/linux_volume.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace hvx::platform {
 
 namespace fs = std::filesystem;
@@ -76,6 +81,36 @@ std::unique_ptr<Volume> LinuxDriveView::open_volume(char letter) {
         return nullptr;
     return LinuxVolume::open(paths_.dev / device->name, device->drive_type() != DriveType::Fixed);
 }
+
+std::vector<std::string> LinuxDriveView::access_problems() {
+    std::vector<linux_sysfs::BlockDevice> devices;
+    {
+        std::lock_guard lock(mutex_);
+        devices = refresh_locked();
+    }
+    std::vector<std::string> problems;
+    for (const auto& d : devices) {
+        if (d.vendor.rfind("HVX", 0) != 0)
+            continue;
+        const fs::path node = paths_.dev / d.name;
+        const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+        const int fd = paths_.open_node ? paths_.open_node(node.c_str(), flags) : ::open(node.c_str(), flags);
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (err != EACCES && err != EPERM)
+            continue;
+        problems.push_back("the recorder " + d.vendor + (d.model.empty() ? "" : " " + d.model) + " at " +
+                           node.string() + " cannot be opened by this user (" + std::strerror(err) +
+                           "). Install the udev rule 70-hvx-devices.rules (package hvx-cam-udev, see "
+                           "docs/install.md), then unplug the recorder and plug it in again");
+    }
+    return problems;
+}
+
+std::vector<std::string> linux_access_problems() { return LinuxDriveView().access_problems(); }
 
 std::vector<char> LinuxDriveView::letters() {
     std::lock_guard lock(mutex_);

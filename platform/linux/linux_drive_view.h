@@ -10,6 +10,7 @@
 #include "platform/linux/linux_sysfs.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace hvx::platform {
@@ -19,6 +20,8 @@ struct LinuxSystemPaths {
     std::filesystem::path sysfs = "/sys";
     std::filesystem::path dev = "/dev";
     std::filesystem::path mount_table = "/proc/self/mounts";
+    // Opens a device node (open(2)'s contract); tests make it fail.
+    std::function<int(const char* path, int flags)> open_node;
 };
 
 // Where `device` is mounted: the whole disk's node first, then its partitions
@@ -37,6 +40,11 @@ public:
     std::optional<std::filesystem::path> root_folder(char letter) override;
     std::unique_ptr<Volume> open_volume(char letter) override;
     std::vector<char> letters() override;
+
+    // The recorders (INQUIRY vendor "HVX" in sysfs) whose device node this
+    // user may not open, each as a sentence naming the node and what to do.
+    // Such a recorder is no drive of the view (it cannot be asked who it is).
+    std::vector<std::string> access_problems();
 
     // The device a letter stands for right now.
     std::optional<linux_sysfs::BlockDevice> device_at(char letter);

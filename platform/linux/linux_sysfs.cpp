@@ -64,6 +64,10 @@ std::vector<BlockDevice> scan_block_devices(const fs::path& sysfs_root) {
         d.removable = read_attribute(disk / "removable") == "1";
         d.size_bytes = read_number(disk / "size") * 512;
         d.partitions = partitions_of(disk);
+        for (auto [field, name] : {std::pair{&d.vendor, "vendor"}, std::pair{&d.model, "model"}}) {
+            *field = read_attribute(disk / "device" / name);
+            field->erase(field->find_last_not_of(' ') + 1);
+        }
         devices.push_back(std::move(d));
     }
     std::sort(devices.begin(), devices.end(),

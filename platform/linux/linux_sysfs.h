@@ -17,6 +17,8 @@ struct BlockDevice {
     bool removable = false;               // the "removable" attribute
     std::uint64_t size_bytes = 0;         // "size" is in 512-byte units whatever the sector size
     std::vector<std::string> partitions;  // in partition-number order
+    std::string vendor;                   // device/vendor: the INQUIRY vendor, trailing blanks cut
+    std::string model;                    // device/model: the INQUIRY product, trailing blanks cut
 
     DriveType drive_type() const;
 };

@@ -290,8 +290,14 @@ public:
         return !folder.empty() && ask_file_instance_to_front(folder, name);
     }
 
-    std::optional<bool> read_autoplay_open() override { return autoplay().read(); }
-    bool write_autoplay_open(bool open) override { return autoplay().write(open); }
+    // The autoplay setting belongs to a desktop session: a run without a
+    // display neither reads nor changes it (nor starts a settings bus for it).
+    std::optional<bool> read_autoplay_open() override {
+        if (!has_display())
+            return std::nullopt;
+        return autoplay().read();
+    }
+    bool write_autoplay_open(bool open) override { return has_display() && autoplay().write(open); }
 
     // Other programs' windows are theirs: the pop-ups these closers deal with
     // do not exist on Linux desktops.
@@ -299,6 +305,12 @@ public:
     std::optional<std::string> unsafe_removal_notice_title() override { return std::nullopt; }
 
 private:
+    static bool has_display() {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = std::getenv(name); value && *value)
+                return true;
+        return false;
+    }
     // Created on first use: reaching the desktop settings may start a bus connection.
     GnomeAutoplaySetting& autoplay() {
         std::call_once(autoplay_once_, [this] { autoplay_ = std::make_unique<GnomeAutoplaySetting>(); });

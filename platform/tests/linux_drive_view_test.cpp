@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -303,6 +305,71 @@ TEST(LinuxVolumeGeometry, DerivedFromTheMediumSize) {
         EXPECT_EQ(g->bytes_per_sector, c.bytes_per_sector);
         EXPECT_EQ(g->media_type, c.media_type);
     }
+}
+
+// A recorder whose node this user may not open is reported by node, with
+// what to do; other failures and other devices are not this report's.
+TEST_F(LinuxDriveViewLive, RecorderNodesThisUserMayNotOpenAreReported) {
+    const struct {
+        const char* vendor;
+        int open_error;  // 0: the open works
+        bool reported;
+    } rows[] = {
+        {"HVX", EACCES, true},
+        {"HVX", EPERM, true},
+        {"HVX", 0, false},
+        {"HVX", ENOENT, false},
+        {"Generic", EACCES, false},  // a USB stick the rule does not open either
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.vendor) + " " + std::to_string(r.open_error));
+        LinuxSystemPaths p = paths();
+        plug("sdb", true);
+        std::ofstream(folder.path() / "sys" / "block" / "sdb" / "device" / "vendor") << r.vendor << "     \n";
+        std::ofstream(folder.path() / "sys" / "block" / "sdb" / "device" / "model") << "R42             \n";
+        p.open_node = [&](const char* path, int flags) {
+            if (!r.open_error)
+                return ::open(path, flags);
+            errno = r.open_error;
+            return -1;
+        };
+        auto problems = LinuxDriveView(p).access_problems();
+        if (r.reported) {
+            ASSERT_EQ(problems.size(), 1u);
+            const std::string node = (folder.path() / "dev" / "sdb").string();
+            EXPECT_EQ(problems[0], "the recorder HVX R42 at " + node + " cannot be opened by this user (" +
+                                       std::strerror(r.open_error) +
+                                       "). Install the udev rule 70-hvx-devices.rules (package hvx-cam-udev, see "
+                                       "docs/install.md), then unplug the recorder and plug it in again");
+        } else {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        }
+        unplug("sdb");
+    }
+}
+
+// The same through the real open(2): a node of mode 000, looked at by a user
+// who is not root (a child process drops to "nobody" when the test runs as root).
+TEST_F(LinuxDriveViewLive, RecorderNodeWithoutPermissionIsReportedThroughTheRealOpen) {
+    const LinuxSystemPaths p = paths();
+    plug("sdc", true);
+    std::ofstream(folder.path() / "sys" / "block" / "sdc" / "device" / "vendor") << "HVX\n";
+    fs::permissions(folder.path() / "dev" / "sdc", fs::perms::none);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(100);
+        auto problems = LinuxDriveView(p).access_problems();
+        ::_exit(problems.size() == 1 && problems[0].find("/dev/sdc cannot be opened by this user") !=
+                                            std::string::npos
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not drop root; 1: not reported";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ Options:
   --timeout SECONDS         how long to wait for the recorder to be plugged in
                             and to answer (default 20; list never waits)
   -h, --help                this text
+  --version                 the program's version
 
 Schedule text: "kind 2" (3-hour slots) or "kind 3" (1-hour slots), then one
 line per run of equal slots: DAY START-END FLAGS, e.g.
@@ -52,8 +53,11 @@ Every write is read back; the fresh state is printed. HVX_SIM=FOLDER uses the
 virtual recorders of FOLDER instead of the PC's drives.
 
 Exit status: 0 done, 1 failed (no recorder, no card, not served, timeout,
-the recorder did not take the write), 2 bad usage or bad input.
+the recorder did not take the write, another program is using the recorder,
+HVX_SIM names no folder), 2 bad usage or bad input.
 )";
+
+std::string version_text() { return std::string("hvxcam ") + HVX_KIT_VERSION + "\n"; }
 
 namespace {
 
@@ -65,7 +69,7 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
     cli_options o;
     std::vector<std::string> words;  // command and its plain arguments
     std::optional<std::string> bytes_text;
-    bool help = false;
+    bool help = false, version = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -76,6 +80,8 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
         };
         if (a == "-h" || a == "--help") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--schedule-mode") {
@@ -107,6 +113,10 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
         }
     }
 
+    if (version && !help) {
+        o.command = command_kind::version;
+        return {o, {}};
+    }
     if (help || (!words.empty() && words[0] == "help")) {
         o.command = command_kind::help;
         return {o, {}};

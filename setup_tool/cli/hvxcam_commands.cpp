@@ -3,7 +3,9 @@
 #include "setup_tool/cli/link_session.h"
 #include "setup_tool/cli/schedule_text.h"
 #include "setup_tool/cli/state_report.h"
+#include "platform/device_lock.h"
 #include "setup_tool/link/drive_registry.h"
+#include "setup_tool/link/dvr_interface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +31,11 @@ constexpr const char* kReadFailedText =
 // A running recorder clock may have moved on by the time it is read back.
 constexpr std::int64_t kClockSlackSeconds = 5;
 
+std::string busy_text(char letter) {
+    return std::string("busy: another program is using this device (the recorder at ") + letter +
+           ":), so nothing was written; try again when it is done";
+}
+
 std::int64_t seconds_since_1970(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
@@ -47,7 +54,8 @@ public:
         case command_kind::schedule_print: return schedule_print();
         case command_kind::schedule_load: return schedule_load();
         case command_kind::schedule_clear: return send_schedule("", "schedule clear");
-        case command_kind::help: break;
+        case command_kind::help:
+        case command_kind::version: break;
         }
         out_ << kUsageText;
         return EXIT_DONE;
@@ -89,13 +97,42 @@ private:
         if (!served) {
             if (registry.count_with_state(FILES_ALL_PRESENT) > 0)
                 return fail("no recorder to serve: every recorder found holds all four marker files on its card");
-            return fail("no recorder found");
+            return fail(no_recorder_text());
         }
         if (!link_.served_has_card())
             return fail(std::string("the recorder at ") + served + ": has no memory card");
         if (link_.served_read_failed())
             return fail(std::string("the recorder at ") + served + ": " + kReadFailedText);
         return EXIT_DONE;
+    }
+
+    // Commands that write hold the recorder's device lock from before their
+    // first change (set-clock's renames included) to their end.
+    int lock_served() {
+        const char letter = link_.served();
+        platform::DeviceLockAttempt attempt = platform::try_lock_device(recorder_lock_identity(letter));
+        if (attempt.result == platform::DeviceLockResult::Busy)
+            return fail(busy_text(letter));
+        if (attempt.result != platform::DeviceLockResult::Locked)
+            return fail(std::string("the recorder at ") + letter + ": cannot be locked for writing, so nothing was "
+                        "written: " + attempt.detail);
+        link_.recorder().keep_write_lock(letter, std::move(attempt.lock));
+        return EXIT_DONE;
+    }
+
+    // connect(), then the lock for a command that writes.
+    int connect_to_write() {
+        if (int status = connect())
+            return status;
+        return lock_served();
+    }
+
+    // A recorder that cannot be reached (a node this user may not open, a
+    // device file that cannot be read) is not simply "none found".
+    std::string no_recorder_text() const {
+        return o_.environment_warnings.empty() ? "no recorder found"
+                                               : "no recorder found; see the warning above about a device "
+                                                 "that cannot be reached";
     }
 
     recorder_snapshot snapshot() { return take_snapshot(link_.model(), link_.served(), link_.last_record()); }
@@ -118,6 +155,11 @@ private:
                         ": cannot be written: this user may only read its device, so nothing was written. "
                         "Give the user write access to the recorder's device node (for example, add the user to "
                         "the group that owns it, usually \"disk\", and log in again), then run the command again");
+        case link_outcome::busy:
+            return fail(busy_text(link_.served()));
+        case link_outcome::lock_failed:
+            return fail(std::string("the recorder at ") + link_.served() +
+                        ": cannot be locked for writing, so nothing was written");
         case link_outcome::write_not_taken:
             return fail(std::string("the recorder at ") + link_.served() +
                         ": did not take the write, so it is not saved. Unplug the recorder, plug it in again "
@@ -175,7 +217,7 @@ private:
         if (o_.json)
             out_ << listing_json(rows) << "\n";
         else if (rows.empty())
-            err_ << "hvxcam: no recorder found\n";
+            fail(no_recorder_text());
         else
             out_ << listing_text(rows);
         return EXIT_DONE;
@@ -189,7 +231,7 @@ private:
     }
 
     int set_clock() {
-        if (int status = connect())
+        if (int status = connect_to_write())
             return status;
         std::int32_t zone = -60 * platform_.time_zone_bias_minutes();
         std::optional<std::int64_t> utc;
@@ -243,7 +285,8 @@ private:
         // A send with the schedule ends in two reads: after the block and after chunk 0.
         if (int status = wait_for_fresh_state(sent_schedule ? 2 : 1)) {
             // The chunks are written one by one: some days may be new, others old.
-            if (sent_schedule && last_outcome_ != link_outcome::write_refused)
+            if (sent_schedule && last_outcome_ != link_outcome::write_refused && last_outcome_ != link_outcome::busy &&
+                last_outcome_ != link_outcome::lock_failed)
                 fail("the schedule may be partly written (some days new, some old). Running the same command "
                      "again completes it");
             return status;
@@ -275,7 +318,7 @@ private:
         if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0xFF; }))
             return fail(std::string("a settings block of all 0xFF is never sent: \"") + kChooseProfileText + "\"",
                         EXIT_USAGE);
-        if (int status = connect())
+        if (int status = connect_to_write())
             return status;
         return send_and_check(block);
     }
@@ -304,7 +347,7 @@ private:
 
     // Sends the schedule `text` (from `source`) with the recorder's settings block.
     int send_schedule(const std::string& text, const std::string& source) {
-        if (int status = connect())
+        if (int status = connect_to_write())
             return status;
 
         recorder_snapshot current = snapshot();
@@ -390,10 +433,23 @@ int hvxcam_main(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "hvxcam: " << options.error << "\nTry 'hvxcam --help'.\n";
         return EXIT_USAGE;
     }
+    // Help and version without starting any platform backend.
     if (options.value->command == command_kind::help) {
-        out << kUsageText;  // without starting any platform backend
+        out << kUsageText;
         return EXIT_DONE;
     }
+    if (options.value->command == command_kind::version) {
+        out << version_text();
+        return EXIT_DONE;
+    }
+    const platform::EnvironmentProblems env = platform::environment_problems();
+    for (const std::string& warning : env.warnings)
+        err << "hvxcam: warning: " << warning << "\n";
+    if (!env.error.empty()) {
+        err << "hvxcam: " << env.error << "\n";
+        return EXIT_FAILED;
+    }
+    options.value->environment_warnings = env.warnings;
     return run_command(*options.value, platform::current(), out, err);
 }
 

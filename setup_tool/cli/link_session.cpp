@@ -121,8 +121,14 @@ link_outcome link_session::wait_for_states(int count, deadline until) {
         case MSG_RECORDER_GONE:
             return link_outcome::gone;
         case MSG_WRITE_FAILED:
-            if (auto report = write_failure_of(r->data))
-                return report->why == WRITE_REFUSED ? link_outcome::write_refused : link_outcome::write_not_taken;
+            if (auto report = write_failure_of(r->data)) {
+                switch (report->why) {
+                case WRITE_REFUSED: return link_outcome::write_refused;
+                case WRITE_BUSY: return link_outcome::busy;
+                case WRITE_LOCK_FAILED: return link_outcome::lock_failed;
+                case WRITE_NOT_TAKEN: return link_outcome::write_not_taken;
+                }
+            }
             break;
         default:
             break;

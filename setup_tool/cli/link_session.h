@@ -29,6 +29,8 @@ enum class link_outcome {
     gone,      // the served recorder left
     write_refused,    // this user may only read the recorder: nothing was written
     write_not_taken,  // a write was sent and failed
+    busy,             // another program holds the recorder's lock: nothing was written
+    lock_failed,      // the recorder's lock could not be taken: nothing was written
     read_failed,      // a page of the read did not come back
     timeout,
 };

@@ -114,6 +114,8 @@ void dvr_interface::on_drive_arrived(char letter) {
 void dvr_interface::on_drive_may_have_left(char letter) {
     if (!registry_.contains(letter) || is_recorder(letter))
         return;
+    if (write_lock_letter_ == letter || refused_letter_ == letter)
+        end_of_change();
     if (registry_.remove(letter) == FILES_MISSING)
         notify(MSG_RECORDER_GONE, letter_payload(letter));
 }
@@ -160,6 +162,10 @@ bool dvr_interface::card_or_report(char letter) {
 }
 
 void dvr_interface::on_read_all_pages(char letter) {
+    struct change_end {
+        dvr_interface& self;
+        ~change_end() { self.end_of_change(); }
+    } end{*this};
     if (!card_or_report(letter))
         return;
     payload rec = make_record(letter);
@@ -209,7 +215,52 @@ void dvr_interface::on_write_page(const payload& request, std::uint8_t page, std
         notify(MSG_READ_ALL_PAGES, letter_payload(letter));
 }
 
+std::string recorder_lock_identity(char letter) { return std::string("recorder-drive-") + letter; }
+
+void dvr_interface::keep_write_lock(char letter, std::unique_ptr<platform::DeviceLock> lock) {
+    std::lock_guard guard(kept_lock_mutex_);
+    kept_lock_ = std::move(lock);
+    kept_lock_letter_ = letter;
+}
+
+bool dvr_interface::lock_for_write(char letter) {
+    {
+        std::lock_guard guard(kept_lock_mutex_);
+        if (kept_lock_ && kept_lock_letter_ == letter)
+            return true;
+    }
+    if (refused_letter_ == letter) {
+        notify(MSG_WRITE_FAILED, write_failure_payload(letter, refused_why_));
+        return false;
+    }
+    if (write_lock_ && write_lock_letter_ == letter)
+        return true;
+    write_lock_.reset();
+    const std::string identity = recorder_lock_identity(letter);
+    platform::DeviceLockAttempt attempt =
+        lock_folder_.empty()
+            ? platform::try_lock_device(identity)
+            : platform::lock_file_exclusively((lock_folder_ / ("hvx-device-" + identity + ".lock")).string());
+    if (attempt.result != platform::DeviceLockResult::Locked) {
+        refused_letter_ = letter;
+        refused_why_ = attempt.result == platform::DeviceLockResult::Busy ? WRITE_BUSY : WRITE_LOCK_FAILED;
+        notify(MSG_WRITE_FAILED, write_failure_payload(letter, refused_why_));
+        return false;
+    }
+    write_lock_ = std::move(attempt.lock);
+    write_lock_letter_ = letter;
+    return true;
+}
+
+void dvr_interface::end_of_change() {
+    write_lock_.reset();
+    write_lock_letter_ = 0;
+    refused_letter_ = 0;
+}
+
 void dvr_interface::write_page_or_report(char letter, std::uint8_t page, std::span<const std::uint8_t> bytes) {
+    if (!lock_for_write(letter))
+        return;
     auto volume = drives_.open_volume(letter);
     if (volume && volume->write_refusal() != 0) {
         notify(MSG_WRITE_FAILED, write_failure_payload(letter, WRITE_REFUSED));

@@ -25,7 +25,7 @@ char payload_letter(const payload& data) { return data.size() == 1 ? char(data[0
 payload write_failure_payload(char letter, write_failure why) { return payload{std::uint8_t(letter), why}; }
 
 std::optional<write_failure_report> write_failure_of(const payload& data) {
-    if (data.size() != 2 || (data[1] != WRITE_REFUSED && data[1] != WRITE_NOT_TAKEN))
+    if (data.size() != 2 || data[1] < WRITE_REFUSED || data[1] > WRITE_LOCK_FAILED)
         return std::nullopt;
     return write_failure_report{char(data[0]), write_failure(data[1])};
 }

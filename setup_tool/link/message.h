@@ -40,6 +40,10 @@ enum write_failure : std::uint8_t {
     WRITE_REFUSED = 1,
     // The command was sent and failed, or the device could not be opened.
     WRITE_NOT_TAKEN = 2,
+    // Another program holds the recorder's device lock: nothing was sent.
+    WRITE_BUSY = 3,
+    // The recorder's device lock could not be taken at all: nothing was sent.
+    WRITE_LOCK_FAILED = 4,
 };
 
 // Payloads: nothing, a one-byte drive letter, or a device-state record.

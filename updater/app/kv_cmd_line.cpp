@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace hvx::updater {
@@ -15,6 +17,8 @@ namespace hvx::updater {
 namespace {
 
 std::atomic<std::uint16_t> g_forcedRomRevision{0};
+std::mutex g_programNameLock;
+std::string g_programName;
 
 const char* const kSwitchNames[] = {"log",    "autostart",  "autoquit", "autoall", "default", "format",
                                     "?",      "english",    "fat16",    "recover2dd", "std",  "adv",
@@ -173,6 +177,17 @@ CKvCmdLineProcessor::CKvCmdLineProcessor(CKvConfigInfo* config, const std::strin
         silent_ = 1;
         autostart_ = autoquit_ = default_ = 1;
     }
+    for (const Token& t : tokens) {
+        if (t.argument || t.low.empty() || (t.low[0] != '/' && t.low[0] != '-'))
+            continue;
+        bool known = false;
+        for (const char* name : kSwitchNames)
+            known = known || contains_switch(t.low, name);
+        if (!known) {
+            unknownSwitch_ = t.raw;
+            break;
+        }
+    }
     if (given("romid") && romArgument) {
         errno = 0;
         char* end = nullptr;
@@ -182,13 +197,70 @@ CKvCmdLineProcessor::CKvCmdLineProcessor(CKvConfigInfo* config, const std::strin
     }
 }
 
+void CKvCmdLineProcessor::SetProgramName(const std::string& name) {
+    std::lock_guard guard(g_programNameLock);
+    g_programName = name;
+}
+
+std::string CKvCmdLineProcessor::ProgramName() {
+    std::lock_guard guard(g_programNameLock);
+    return g_programName.empty() ? std::string(CKvConfigInfo::ProgramFileName()) : g_programName;
+}
+
+std::string CKvCmdLineProcessor::LogFolderProblem() const {
+    if (!logEnabled_ || logFileName_.empty())
+        return {};
+    const std::filesystem::path folder = std::filesystem::path(logFileName_).parent_path();
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec))
+        return {};
+    return "cannot write the log file " + logFileName_ + ": " + folder.string() +
+           (std::filesystem::exists(folder, ec) ? " is not a folder" : " does not exist");
+}
+
+std::string CKvCmdLineProcessor::HelpText() {
+    const std::string name = ProgramName();
+    return "usage: " + name + " [/autostart] [/autoquit] [/default] [/autoall] [/silent] [/format] [/fat16]\n"
+           "       [/erasemedia] [/recover2dd [FOLDER]] [/std | /adv | /min] [/lang x,x] [/romid N]\n"
+           "       [/log [FILE]] [/log English [FILE]]\n"
+           "       " + name + " /? | --help | --version\n"
+           "\n"
+           "Updates the firmware of the player plugged into this PC. Switches start with\n"
+           "'/' or '-':\n"
+           "  /autostart      start the update as soon as a player is ready\n"
+           "  /autoquit       close the program when the update is done\n"
+           "  /default        answer every question with its default\n"
+           "  /autoall        /autostart, /autoquit and /default together\n"
+           "  /silent         /autoall without a window; a run that finds no player ends\n"
+           "  /format         format the data area; /fat16 as FAT16\n"
+           "  /erasemedia     erase the whole media first\n"
+           "  /recover2dd     two data drives (their files kept in FOLDER)\n"
+           "  /std /adv /min  the dialog's layout\n"
+           "  /lang x,x       the firmware's language resource (primary,sub in hex)\n"
+           "  /romid N        use ROM revision N instead of the player's\n"
+           "  /log FILE       log every step to FILE (default updater_log.txt); its folder\n"
+           "                  must exist. /log English FILE logs in English\n"
+           "  /?              this usage in the user's language (a box with a display)\n"
+           "  --help          this text; --version the program's version\n"
+           "\n"
+           "Without a display the program opens no window and updates nothing; boxes\n"
+           "go to stderr.\n"
+           "\n"
+           "Exit status: 0 done; 1 HVX_SIM names no folder; 2 bad usage (an unknown\n"
+           "switch, a log folder that does not exist); else the error code of the step\n"
+           "that failed, as the system keeps it (-53 ends as 203).\n";
+}
+
 std::string CKvCmdLineProcessor::UsageText(CKvResource& resource) const {
     std::string format;
     resource.LoadString(3205, format);
-    return FormatText(format, {CKvConfigInfo::ProgramFileName(), "autostart", "autoquit", "default", "autoall",
+    return FormatText(format, {ProgramName(), "autostart", "autoquit", "default", "autoall",
                                "format", "erasemedia", "log", "log", "?", "lang", "autostart", "autoquit",
                                "default", "autoall", "autostart", "autoquit", "default", "format", "erasemedia",
-                               "log", "log", "lang"});
+                               "log", "log", "lang"}) +
+           "/silent\t\t - runs as /autoall without a window; a run that finds no player ends.\r\n";
 }
 
 }  // namespace hvx::updater

@@ -43,8 +43,23 @@ public:
     int EraseMedia() const { return eraseMedia_; }
     CKvConfigInfo* Config() const { return config_; }
 
-    // String 3205 filled with the program and switch names.
+    // String 3205 filled with the program and switch names, then the line of
+    // "silent", which the string does not list.
     std::string UsageText(CKvResource& resource) const;
+
+    // The first token that looks like a switch ('/' or '-' first) but names
+    // none and is no switch's argument; empty when there is none.
+    const std::string& UnknownSwitch() const { return unknownSwitch_; }
+    // Why the log file named by "log" cannot be written (its folder does not
+    // exist or is no folder); empty when nothing is wrong.
+    std::string LogFolderProblem() const;
+
+    // The program's file name on this system, for the usage text (the
+    // default is the name it has on Windows).
+    static void SetProgramName(const std::string& name);
+    static std::string ProgramName();
+    // --help: every switch, in English, with the program's name.
+    static std::string HelpText();
 
 private:
     int logEnabled_ = 0;
@@ -64,6 +79,7 @@ private:
     std::uint16_t forcedLanguage_ = 0;
     int silent_ = 0;
     int eraseMedia_ = 0;
+    std::string unknownSwitch_;
     CKvConfigInfo* config_;
 };
 

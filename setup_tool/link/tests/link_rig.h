@@ -97,7 +97,11 @@ public:
           platform_(platform::make_virtual_platform(folder.path().string())),
           bridge(*platform_, model, [this](std::uint32_t t, const payload& p) { window.react(t, p); },
                  [this](int box) { boxes.push_back(box); }),
-          recorder(*platform_) {}
+          recorder(*platform_) {
+        // Locks beside this rig's bus, as HVX_SIM would put them: tests in
+        // other processes never share them.
+        recorder.set_lock_folder(folder.path());
+    }
 
     ~link_rig() {
         // Tear-down order of the main window.

@@ -3,6 +3,7 @@
 // the virtual platform. What reaches "the main window" is what the bridge's
 // reaction receives; the simulator's state file shows what the recorder holds.
 
+#include "platform/device_lock.h"
 #include "setup_tool/link/device_state_record.h"
 #include "setup_tool/link/model_registry.h"
 #include "setup_tool/link/tests/link_rig.h"
@@ -481,6 +482,29 @@ TEST_F(RecorderLink, CardRemovedBetweenMessagesIsReportedAndNothingIsWritten) {
     EXPECT_EQ(link().model.schedule->kind, 3);
 }
 
+// A sync with the schedule (four writes) and a clock set of the recorder
+// "r45" at E: each reach the window as one write failure of `why`, and the
+// recorder's state stays `before`.
+void expect_every_write_refused(link_rig& rig, const sim::RecorderState& before, write_failure why) {
+    auto block = block_of(before.settings);
+    block[9] = 5;  // with the schedule: four writes
+    block[0] ^= 1;
+    const std::function<void()> sends[] = {
+        [&] { rig.bridge.send_settings(block); },
+        [&] { rig.bridge.set_clock(1767225600); },
+    };
+    for (const auto& send : sends) {
+        rig.window.clear();
+        send();
+        ASSERT_TRUE(rig.settle());
+        auto shown = rig.window.seen();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].type, MSG_WRITE_FAILED);
+        EXPECT_EQ(shown[0].data, write_failure_payload('E', why));
+        EXPECT_EQ(state_of(rig, "r45"), before);
+    }
+}
+
 // A recorder whose device this user may only read: it is found and shown,
 // but no write goes out, and the window hears of that once per send instead
 // of getting a re-read it would show as saved.
@@ -492,24 +516,38 @@ TEST_F(RecorderLink, RecorderThatMayOnlyBeReadIsShownButEveryWriteIsReportedNotS
     ASSERT_EQ(link().window.types(), std::vector<std::uint32_t>{MSG_DEVICE_STATE}) << "reading works";
     const auto before = state_of(link(), "r45");
 
-    auto block = block_of(before.settings);
-    block[9] = 5;  // with the schedule: four writes
-    block[0] ^= 1;
-    const std::function<void()> sends[] = {
-        [&] { link().bridge.send_settings(block); },
-        [&] { link().bridge.set_clock(1767225600); },
-    };
-    for (const auto& send : sends) {
-        link().window.clear();
-        send();
-        ASSERT_TRUE(link().settle());
-        auto shown = link().window.seen();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].type, MSG_WRITE_FAILED);
-        EXPECT_EQ(shown[0].data, write_failure_payload('E', WRITE_REFUSED));
-        EXPECT_EQ(state_of(link(), "r45"), before);
-    }
+    expect_every_write_refused(link(), before, WRITE_REFUSED);
     EXPECT_EQ(link().sent_by_recorder_side(MSG_WRITE_FAILED).size(), 5u) << "every refused write is known";
+}
+
+// One recorder, one writer: while another program holds the recorder's
+// device lock, a sync or a clock set from the window writes no page (the
+// schedule's chunks included) and the window hears why; the lock is only
+// taken for a change and its read-back, so once the other program lets go
+// the same sync goes through and the window can read again.
+TEST_F(RecorderLink, WritesWhileAnotherProgramHoldsTheRecorderAreReportedBusyAndNothingIsWritten) {
+    ASSERT_EQ(link().add_recorder("r45", 'E', sim::factory_state("R45")), "");
+    link().start();
+    ASSERT_TRUE(link().settle());
+    const auto before = state_of(link(), "r45");
+    auto held = platform::lock_file_exclusively(
+        (link().folder.path() / ("hvx-device-" + recorder_lock_identity('E') + ".lock")).string());
+    ASSERT_EQ(held.result, platform::DeviceLockResult::Locked) << held.detail;
+
+    expect_every_write_refused(link(), before, WRITE_BUSY);
+
+    auto block = block_of(before.settings);
+    block[9] = 5;
+    block[0] ^= 1;
+    held.lock.reset();
+    link().window.clear();
+    link().bridge.send_settings(block);
+    ASSERT_TRUE(link().settle());
+    EXPECT_EQ(state_of(link(), "r45").settings[0], block[0]);
+    // The change's lock went with its read-back: another program may take it now.
+    auto after = platform::lock_file_exclusively(
+        (link().folder.path() / ("hvx-device-" + recorder_lock_identity('E') + ".lock")).string());
+    EXPECT_EQ(after.result, platform::DeviceLockResult::Locked);
 }
 
 TEST_F(RecorderLink, RecorderUnpluggedMidWriteLeavesNoHalfWrittenStateShown) {

@@ -4,6 +4,7 @@
 #include "updater/app/tests/updater_test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -153,6 +154,53 @@ TEST_F(CmdLineFixture, UsageTextFillsEveryPlaceholder) {
     EXPECT_NE(usage.find("/autoall\t\t - same as passing /autostart, /autoquit and /default together."),
               std::string::npos);
     EXPECT_NE(usage.find("/lang x,x\t\t - Force firmware language resource\r\n"), std::string::npos);
+}
+
+// A token that looks like a switch but names none is a mistake the program
+// refuses; arguments of log, recover2dd, lang and romid are never switches.
+TEST_F(CmdLineFixture, UnknownSwitches) {
+    const struct {
+        const char* line;
+        const char* unknown;
+    } rows[] = {
+        {"/autostart /autoquit", ""},
+        {"-silent /log out.txt", ""},
+        {"/log /tmp/logs/out.txt /format", ""},
+        {"/recover2dd /tmp/keep /lang 9,1 /romid 3", ""},
+        {"/log English out.txt", ""},
+        {"/formatdata", ""},  // holds /format: taken as it, as ever
+        {"/autostrat", "/autostrat"},
+        {"/silent --frobnicate", "--frobnicate"},
+        {"-x", "-x"},
+        {"/tmp/out.txt", "/tmp/out.txt"},  // a path without /log before it
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(Parse(r.line).UnknownSwitch(), r.unknown) << r.line;
+}
+
+TEST_F(CmdLineFixture, LogIntoAFolderThatDoesNotExistIsAProblem) {
+    const std::string missing = ::testing::TempDir() + "no-such-folder-" + std::to_string(::getpid());
+    EXPECT_EQ(Parse("/log " + missing + "/out.txt").LogFolderProblem(),
+              "cannot write the log file " + missing + "/out.txt: " + missing + " does not exist");
+    EXPECT_EQ(Parse("/log " + ::testing::TempDir() + "out.txt").LogFolderProblem(), "");
+    EXPECT_EQ(Parse("/log out.txt").LogFolderProblem(), "");
+    EXPECT_EQ(Parse("/log").LogFolderProblem(), "");
+    EXPECT_EQ(Parse("/autostart " + missing + "/out.txt").LogFolderProblem(), "") << "no log asked for";
+}
+
+// The usage names the program as this system calls it and lists /silent.
+TEST_F(CmdLineFixture, UsageTextNamesTheProgramAndListsSilent) {
+    CKvCmdLineProcessor::SetProgramName("KvUpdaterApp");
+    std::string usage = Parse("/?").UsageText(*resource_);
+    CKvCmdLineProcessor::SetProgramName("");
+    EXPECT_EQ(usage.rfind("Command Line Usage: \r\n\nKvUpdaterApp [/autostart]", 0), 0u) << usage;
+    EXPECT_NE(usage.find("/silent\t\t - runs as /autoall without a window"), std::string::npos);
+    EXPECT_EQ(usage.find(".exe"), std::string::npos);
+    const std::string help = CKvCmdLineProcessor::HelpText();
+    for (const char* name : {"/autostart", "/autoquit", "/default", "/autoall", "/silent", "/format", "/fat16",
+                             "/erasemedia", "/recover2dd", "/std", "/adv", "/min", "/lang", "/romid", "/log", "/?",
+                             "--help", "--version"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
 }  // namespace
