@@ -1,5 +1,6 @@
 #include "platform/linux/linux_preference_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -61,9 +62,11 @@ public:
         if (fd < 0)
             return false;
         std::uint32_t tag = std::uint32_t(value.type);
-        std::vector<std::uint8_t> bytes{std::uint8_t(tag), std::uint8_t(tag >> 8), std::uint8_t(tag >> 16),
-                                        std::uint8_t(tag >> 24)};
-        bytes.insert(bytes.end(), value.data.begin(), value.data.end());
+        // Sized once: the little-endian type tag, then the data.
+        std::vector<std::uint8_t> bytes(4 + value.data.size());
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[i] = std::uint8_t(tag >> (8 * i));
+        std::copy(value.data.begin(), value.data.end(), bytes.begin() + 4);
         bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         // Rename last, so a reader sees the old value or the new one, never a part.
