@@ -105,5 +105,22 @@ states=(
   "date-time-de de_DE 0 R45 -"
 )
 
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside-x "$tool" "$hvxsim" "$work" "$out" \
-  "${states[@]}"
+# An X server of our own: -displayfd hands back a free display number once
+# the server accepts clients, and -noreset keeps it up between the tool's
+# starts (a server that resets when its last client leaves made a following
+# start fail with "Unable to initialize GTK+").
+exec 3>"$work/display"
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+# Wait until the server answers, not only until it has a number.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$0" --inside-x "$tool" "$hvxsim" "$work" "$out" "${states[@]}"
