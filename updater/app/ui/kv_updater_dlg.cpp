@@ -14,6 +14,7 @@
 #include "updater/app/ui/kv_ui_resources.h"
 #include "updater/app/ui/kv_updater_dlg_poster.h"
 #include "updater/app/ui/kv_version_details_dlg.h"
+#include "updater/device/kv_updater_search.h"
 #include "updater/device/kv_usb_msc_dev.h"
 
 #include <wx/app.h>
@@ -30,6 +31,32 @@
 namespace hvx::updater {
 
 namespace {
+
+// The update's pauses on the window's thread, cut into short sleeps with the
+// window kept alive between them: a fixed pause of the road (a second before
+// the media update, the waits of a mode change) must not freeze the window.
+class KeepAliveClock : public platform::Clock {
+public:
+    KeepAliveClock(platform::Clock& inner, std::function<void()> keepAlive)
+        : inner_(inner), keepAlive_(std::move(keepAlive)) {}
+    std::chrono::milliseconds now() override { return inner_.now(); }
+    void sleep(std::chrono::milliseconds d) override {
+        if (!wxThread::IsMain()) {
+            inner_.sleep(d);
+            return;
+        }
+        const auto end = inner_.now() + d;
+        for (auto left = d; left.count() > 0; left = end - inner_.now()) {
+            inner_.sleep(std::min(left, std::chrono::milliseconds(20)));
+            keepAlive_();
+        }
+    }
+
+private:
+    platform::Clock& inner_;
+    std::function<void()> keepAlive_;
+};
+
 constexpr int kAskStandardFormat = 3162;
 constexpr int kAskFormatAtStart = 3631;
 constexpr int kDatabaseNotice = 3636;
@@ -316,8 +343,13 @@ void CKvUpdaterDlg::OnStart() {
     lastRoadReport_ = 0;
     int result = 0;
     {
+        platform::Clock*& clock = updater_.SearchDevices().clock;
+        platform::Clock* const searchClock = clock;
+        KeepAliveClock pauses(searchClock ? *searchClock : platform::clock(), [this] { KeepAlive(0); });
+        clock = &pauses;
         KvUpdateRoad road(updater_, *this, switches);
         result = road.DoUpdate();
+        clock = searchClock;
         flags_ = road.Flags();
         animationStop->set();
         animation.wait_for(std::chrono::milliseconds(3000));

@@ -117,6 +117,7 @@ void CKvUpdaterDlg::DetectDevice() {
     KvDeviceDetails details;
     if (open && versions == 0) {
         ReadDeviceDetails(updater_, layout_ == DialogLayout::Advanced, details);
+        RefreshDeviceInfo();
         if (!updater_.IsMtp() && !updater_.IsRecovery() && !updater_.IsHid())
             ReadDataArea(updater_, 3, "0x%X", details.dataArea);
     }
@@ -196,23 +197,31 @@ void CKvUpdaterDlg::ShowDevicePanels(const KvDeviceDetails& d) {
             SetEnabled(kDeviceRows[i][0], true);
         }
     }
-    RefreshDeviceInfo();
+    // Protocol and mode: RefreshDeviceInfo, called while the device was open.
 }
 
+// Read from the device on the caller's thread (the search calls it once a
+// round), shown on the window's thread.
 void CKvUpdaterDlg::RefreshDeviceInfo() {
     if (layout_ != DialogLayout::Advanced || cancel_.is_set())
         return;
-    if (!OnGuiThread()) {
-        Post([this] { RefreshDeviceInfo(); });
-        return;
+    const bool msc = updater_.IsMsc();
+    std::string protocol;
+    if (CKvUsbMscDev* device = updater_.MscDevice(); msc && device) {
+        protocol = std::to_string(device->GetProtocolMajor()) + "." + std::to_string(device->GetProtocolMinor());
+        updater_.Log("Protocol version: " + protocol);
     }
-    const bool msc = details_.msc;
-    SetEnabled(kIdProtocolLabel, msc);
-    SetValue(kIdProtocol, msc ? details_.protocol : std::string());
-    if (msc)
-        updater_.Log("Protocol version: " + details_.protocol);
-    SetValue(kIdMode, details_.mode);
-    SetEnabled(kIdModeLabel, !details_.mode.empty());
+    const std::string mode = DeviceModeText(updater_.Mode());
+    auto show = [this, msc, protocol, mode] {
+        SetEnabled(kIdProtocolLabel, msc);
+        SetValue(kIdProtocol, protocol);
+        SetValue(kIdMode, mode);
+        SetEnabled(kIdModeLabel, !mode.empty());
+    };
+    if (OnGuiThread())
+        show();
+    else
+        Post(show);
 }
 
 void CKvUpdaterDlg::ShowMediaPanel(const KvDeviceDetails& d) {

@@ -425,7 +425,6 @@ TEST(UpdaterDialog, UpdateLogsTheDialogsLines) {
         auto ready = std::prev(last.base());
         const std::vector<std::string> expected = {
             "START button enabled.",
-            "Protocol version: 4.0",
             "*Ready",
             "<User clicked START.>",
             "Dumping Updater/Device details.",
@@ -624,6 +623,45 @@ TEST(UpdaterDialog, CheckBoxRules) {
     });
     ASSERT_EQ(rig.ui.shown.size(), 2u);
     EXPECT_EQ(rig.ui.shown[0].rfind("Formatting erases all files in the data area", 0), 0u) << rig.ui.shown[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Not part of the suite (run with --gtest_also_run_disabled_tests
+// --gtest_filter='*LongestGap*'): the longest time the window's thread
+// handles no event while a whole update runs in the product's real time,
+// measured by a 5 ms timer; prints the figure and where it fell.
+TEST(UpdaterDialogTiming, DISABLED_LongestGapDuringAnUpdate) {
+    DialogRig rig;
+    rig.AddPlayer("p", PlayerMode::Hostlink);
+    rig.Run("/adv /log log.txt", [&](CKvUpdaterDlg& d) {
+        ASSERT_TRUE(WaitForReady(d));
+        rig.clock.scale = 1;
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last = Clock::now();
+        Clock::duration longest{}, longestOutsidePauses{};
+        std::string where;
+        wxTimer tick;
+        tick.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const Clock::time_point now = Clock::now();
+            if (now - last > longest) {
+                longest = now - last;
+                where = StatusOf(d);
+            }
+            last = now;
+        });
+        tick.Start(5);
+        const Clock::time_point start = Clock::now();
+        Click(d.FindWindow(CKvUpdaterDlg::kIdStart));
+        ASSERT_TRUE(WaitForStatus(d, "Complete"));
+        tick.Stop();
+        (void)longestOutsidePauses;
+        std::printf("update: %.0f ms; longest gap between handled events: %.1f ms (status \"%s\")\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                    std::chrono::duration<double, std::milli>(longest).count(), where.c_str());
+    });
 }
 
 }  // namespace
