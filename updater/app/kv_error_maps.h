@@ -6,6 +6,11 @@
 
 namespace hvx::updater {
 
+// Another program holds the player's lock ("busy"); nothing was written.
+inline constexpr int kErrDeviceBusy = -71;
+// The search found a player other than the one the update was for.
+inline constexpr int kErrOtherPlayer = -72;
+
 // The string id of a program error code, when the code is in the map.
 std::optional<int> ProgramErrorStringId(int code);
 // The string id of a device sense code, when the code is in the map.

@@ -87,6 +87,10 @@ int CKvResource::LoadString(int id, std::string& text, bool useSelectedLanguage)
 
 int CKvResource::GetErrorText(int code, std::string& text, bool useSelectedLanguage) {
     text.clear();
+    // The device lock's two outcomes come from the update road, past the
+    // table of the program's own codes.
+    if (code == kErrDeviceBusy || code == kErrOtherPlayer)
+        return LoadString(code == kErrDeviceBusy ? 3660 : 3661, text, useSelectedLanguage);
     if (code > 0 || code < -61)
         return -62;
     auto id = ProgramErrorStringId(code);

@@ -7,6 +7,7 @@
 // (KvOptionsFace) answers from its options.
 
 #include "platform/device_lock.h"
+#include "updater/app/kv_error_maps.h"
 #include "updater/device/kv_kept_images.h"
 #include "updater/device/kv_media_update.h"
 
@@ -29,9 +30,9 @@ inline constexpr int kAskFormatToo = 3161;     // this update must format the da
 // Results beside the program's error codes (the string table has no text for
 // them; the caller says what happened). Another program holds the player's
 // lock: "busy: another program is using this device".
-inline constexpr int kDeviceBusy = -71;
+inline constexpr int kDeviceBusy = kErrDeviceBusy;
 // The search found a player other than the one the road was told to update.
-inline constexpr int kOtherPlayer = -72;
+inline constexpr int kOtherPlayer = kErrOtherPlayer;
 
 class KvUpdateFace {
 public:

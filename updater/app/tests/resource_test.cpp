@@ -96,6 +96,9 @@ TEST_F(ResourceFixture, ErrorTextAssembly) {
         {-64, "Internal program error : Error Message requested for an undefined error.", ""},
         {-61, "Internal program error : Error Message requested for an undefined error.", ""},
         {-70, "Internal program error : Error Message requested for an undefined error.", ""},
+        // The update road's lock: the user learns what to do, not "undefined error".
+        {-71, "Another program is using this device. Close that program, then try again.", ""},
+        {-72, "The player found is not the one this update was started for. Nothing was written to it.", ""},
     };
     for (const auto& c : cases) {
         std::string text, details;
