@@ -2,7 +2,7 @@
 # The Debian packages as a user gets them: built with CPack from an already
 # built tree (nothing is compiled again), checked with lintian (no errors),
 # installed with apt, run from their installed paths (hvxcam and kvdevice on a
-# virtual bus, the setup tool in German under the current DISPLAY started from
+# virtual bus, --version, the setup tool in German under the current DISPLAY started from
 # `/`, man pages and completions where man and bash look), and removed again.
 # Needs root or sudo. tools/test.sh runs it after the suite.
 #
@@ -43,7 +43,11 @@ sim=$(mktemp -d -p "$out")
 for program in HVXCamSetupTool hvxcam Setup KvUpdaterApp kvdevice hvxsim; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
 done
-/usr/bin/hvxcam --help | head -n 1
+for program in hvxcam HVXCamSetupTool; do
+  said=$(env -u DISPLAY "/usr/bin/$program" --version 2>&1) || fail "$program --version: $said"
+  echo "$said"
+  [[ $said == "$program "[0-9]* ]] || fail "$program --version says '$said'"
+done
 HVX_SIM=$sim /usr/bin/hvxsim create player --kind player >/dev/null
 HVX_SIM=$sim /usr/bin/kvdevice list | tee "$out/players"
 grep -qi hostlink "$out/players" || fail "kvdevice list does not show the virtual player"

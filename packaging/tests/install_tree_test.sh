@@ -55,7 +55,10 @@ LANGS
 got=$("$here/setup_tool_title.sh" "$build/setup_tool/app/HVXCamSetupTool" fr_FR / 2>/dev/null) || true
 [ "$got" = "Outil de configuration HVX Cam" ] || fail "build-tree tool in fr_FR: title '$got'"
 
-"$prefix/bin/hvxcam" --help | grep -q '^usage: hvxcam' || fail "hvxcam --help"
+for program in hvxcam HVXCamSetupTool; do
+  got=$(env -u DISPLAY "$prefix/bin/$program" --version 2>&1) || fail "$program --version: $got"
+  [[ $got == "$program "[0-9]* ]] || fail "$program --version says '$got'"
+done
 # The virtual bus: a recorder for hvxcam, a player for kvdevice, made by the installed hvxsim.
 export HVX_SIM=$scratch/devices
 mkdir -p "$HVX_SIM"
