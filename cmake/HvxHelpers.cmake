@@ -7,14 +7,13 @@ endif()
 # Every program answers --version with the kit's version, and one test
 # drives them all through the command-line conventions they share; run once
 # every folder has made its targets.
-set(HVX_CONVENTION_PROGRAMS HVXCamSetupTool Setup KvUpdaterApp)
 function(hvx_program_conventions)
   set(programs)
   foreach(t hvx_setup_cli HVXCamSetupTool Setup KvUpdaterApp kvdevice hvxsim)
     if(TARGET ${t})
       target_compile_definitions(${t} PRIVATE HVX_KIT_VERSION="${PROJECT_VERSION}")
       get_target_property(type ${t} TYPE)
-      if(type STREQUAL "EXECUTABLE" AND ${t} IN_LIST HVX_CONVENTION_PROGRAMS)
+      if(type STREQUAL "EXECUTABLE")
         list(APPEND programs $<TARGET_FILE:${t}>)
       endif()
     endif()

@@ -60,6 +60,8 @@ sanitizer_env() {
 status=0
 asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
 if [ "$mode" = normal ]; then
+  # CI builds with warnings as errors.
+  cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON >/dev/null
   "$root/tools/build.sh"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j 2 "$@") || status=1
   # The Debian packages from the same build (nothing compiled again): lintian,

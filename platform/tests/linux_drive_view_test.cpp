@@ -206,7 +206,7 @@ protected:
     }
     LinuxSystemPaths paths() {
         fs::create_directories(folder.path() / "dev");
-        return {folder.path() / "sys", folder.path() / "dev", folder.path() / "mounts"};
+        return {folder.path() / "sys", folder.path() / "dev", folder.path() / "mounts", {}};
     }
     testing::temp_folder folder;
 };

@@ -64,7 +64,7 @@ TEST(UsbIdText, HexadecimalForms) {
 }
 
 TEST(DiskNodes, VolumeIsTheFirstPartitionOrTheWholeDisk) {
-    linux_sysfs::BlockDevice partitioned{"sdb", true, 1 << 30, {"sdb1", "sdb2"}};
+    linux_sysfs::BlockDevice partitioned{"sdb", true, 1 << 30, {"sdb1", "sdb2"}, {}, {}};
     auto volume = volume_nodes(partitioned, "/dev");
     EXPECT_EQ(volume.io_node, "/dev/sdb1");
     EXPECT_EQ(volume.disk_node, "/dev/sdb");
@@ -73,7 +73,7 @@ TEST(DiskNodes, VolumeIsTheFirstPartitionOrTheWholeDisk) {
     EXPECT_EQ(physical.io_node, "/dev/sdb");
     EXPECT_EQ(physical.mount_nodes, (std::vector<fs::path>{"/dev/sdb", "/dev/sdb1", "/dev/sdb2"}));
 
-    linux_sysfs::BlockDevice bare{"sdc", true, 1 << 30, {}};
+    linux_sysfs::BlockDevice bare{"sdc", true, 1 << 30, {}, {}, {}};
     EXPECT_EQ(volume_nodes(bare, "/dev").io_node, "/dev/sdc");
 }
 
@@ -90,9 +90,9 @@ TEST(DiskNodes, DiskOfAVolumeIsItsOwnWholeDisk) {
     std::ofstream(paths.mount_table).flush();
     LinuxRawDiskProvider disks(paths, [](char letter) -> std::optional<linux_sysfs::BlockDevice> {
         if (letter == 'D')
-            return linux_sysfs::BlockDevice{"sdc", true, 1 << 30, {"sdc1"}};
+            return linux_sysfs::BlockDevice{"sdc", true, 1 << 30, {"sdc1"}, {}, {}};
         if (letter == 'E')
-            return linux_sysfs::BlockDevice{"sdb", true, 1 << 30, {"sdb1"}};
+            return linux_sysfs::BlockDevice{"sdb", true, 1 << 30, {"sdb1"}, {}, {}};
         return std::nullopt;
     });
     struct Case {

@@ -68,8 +68,9 @@ TEST(RecorderPages, AnInquiryTooShortForTheVendorFieldIsNoAnswer) {
         short_answer_volume volume(answered);
         auto data = query_inquiry(volume);
         EXPECT_EQ(data.has_value(), ok) << answered << " bytes answered";
-        if (data)
+        if (data) {
             EXPECT_TRUE(is_recorder_identity(*data));
+        }
     }
 }
 
