@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace hvx::updater {
 
@@ -49,6 +50,9 @@ void parse_triple(const std::string& text, CKvVersionInfo& version) {
 CKvFwComponent::CKvFwComponent(CKvUpdater* updater, std::uint8_t driveIndex, std::uint16_t language)
     : CKvBase("CKvFwComponent"), updater_(updater), driveIndex_(driveIndex), language_(language) {
     if (int err = Load(); err != 0) {
+        // What a failed load left in the buffer is never image content.
+        data_.reset();
+        size_ = 0;
         SetLastError(err, GetLastOsError());
         updater_->Error().CaptureComponent(*this, driveIndex_);
     }
@@ -87,11 +91,11 @@ int CKvFwComponent::Load() {
             file.open(fileName_, std::ios::binary);
         if (usable && file) {
             fromFile_ = true;
-            if (data_.SetSize(static_cast<std::size_t>(size)) != 0)
+            if (Allocate(static_cast<std::size_t>(size)) != 0)
                 return -1;
             auto wanted = static_cast<std::streamsize>(size);
             // A file that changed since it was measured is not read in part.
-            if (size > 0 && (!file.read(reinterpret_cast<char*>(data_.Data()), wanted) || file.gcount() != wanted ||
+            if (size > 0 && (!file.read(reinterpret_cast<char*>(data_.get()), wanted) || file.gcount() != wanted ||
                              file.peek() != std::char_traits<char>::eof()))
                 return -12;
         }
@@ -106,15 +110,15 @@ int CKvFwComponent::Load() {
         if (!bytes)
             return -11;
         fromResource_ = true;
-        if (data_.SetSize(bytes->size()) != 0)
+        if (Allocate(bytes->size()) != 0)
             return -1;
-        std::copy(bytes->begin(), bytes->end(), data_.Data());
+        std::copy(bytes->begin(), bytes->end(), data_.get());
     }
     loaded_ = true;
     productVersion_.SetFromResource(fromResource_);
     componentVersion_.SetFromResource(fromResource_);
 
-    std::span<const std::uint8_t> content(data_.Data(), data_.GetCount());
+    std::span<const std::uint8_t> content = Bytes();
     std::copy_n(content.begin(), std::min(content.size(), kHeaderSize), header_.begin());
     kind_ = RecogniseKind(header_.data(), std::min(content.size(), kHeaderSize));
     if (kind_ == kKindText)
@@ -135,15 +139,25 @@ int CKvFwComponent::ParseBinaryVersions(std::span<const std::uint8_t> content) {
     componentVersion_.SetMajor(be16(content, base + 12), true);
     componentVersion_.SetMinor(be16(content, base + 16), true);
     componentVersion_.SetRevision(be16(content, base + 20), true);
-    if (kind_ == kKindFullHeader) {
-        std::uint8_t updaterIndex = 0xFF;
-        updater_->Config()->FindUpdaterEntry(updaterIndex);
-        if (driveIndex_ != updaterIndex)
-            updater_->Config()->SetFirmwareHeaderFlags(
-                static_cast<std::uint16_t>(content[0x1A] | (content[0x1B] << 8)));
-    }
+    ApplyHeaderFlags();
     state_ = 2;
     return 0;
+}
+
+void CKvFwComponent::ApplyHeaderFlags() const {
+    if (kind_ != kKindFullHeader)
+        return;
+    std::uint8_t updaterIndex = 0xFF;
+    updater_->Config()->FindUpdaterEntry(updaterIndex);
+    // The flags sit in the header, which a full-header image always fills.
+    if (driveIndex_ != updaterIndex)
+        updater_->Config()->SetFirmwareHeaderFlags(static_cast<std::uint16_t>(header_[0x1A] | (header_[0x1B] << 8)));
+}
+
+int CKvFwComponent::Allocate(std::size_t size) {
+    data_.reset(new (std::nothrow) std::uint8_t[size]);
+    size_ = data_ ? size : 0;
+    return data_ ? 0 : -1;
 }
 
 void CKvFwComponent::ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd) {
@@ -178,10 +192,9 @@ int CKvFwComponent::ComponentVersion(CKvVersionInfo& out) const {
 }
 
 void CKvFwComponent::ReadSpan(std::size_t offset, std::uint8_t* out, std::size_t length) const {
-    std::size_t size = data_.GetCount();
-    std::size_t available = offset < size ? std::min(length, size - offset) : 0;
+    std::size_t available = offset < size_ ? std::min(length, size_ - offset) : 0;
     if (available)
-        std::memcpy(out, data_.Data() + offset, available);
+        std::memcpy(out, data_.get() + offset, available);
     std::memset(out + available, 0xFF, length - available);
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -34,8 +35,9 @@ public:
     int ProductVersion(CKvVersionInfo& out) const;
     int ComponentVersion(CKvVersionInfo& out) const;
     bool FromResource() const { return fromResource_; }
-    const CKvByteArray& Data() const { return data_; }
-    std::size_t Size() const { return data_.GetCount(); }
+    bool FromFile() const { return fromFile_; }
+    std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
+    std::size_t Size() const { return size_; }
     int Kind() const { return kind_; }
     int State() const { return state_; }
     const std::string& FileName() const { return fileName_; }
@@ -44,17 +46,25 @@ public:
     // Copies `length` bytes from `offset`; bytes past the end read as 0xFF.
     void ReadSpan(std::size_t offset, std::uint8_t* out, std::size_t length) const;
 
+    // A full-header image (other than the updater's) gives the
+    // configuration its header flags; loading does it, and an image loaded
+    // once and used again does it again through this.
+    void ApplyHeaderFlags() const;
+
     // The kind a header shows (bytes beyond `size` count as zero).
     static int RecogniseKind(const std::uint8_t* header, std::size_t size);
 
 private:
     int Load();
+    // Room for `size` bytes that are about to be read over (not cleared).
+    int Allocate(std::size_t size);
     int ParseBinaryVersions(std::span<const std::uint8_t> content);
     void ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd);
 
     CKvUpdater* updater_;
     std::uint8_t driveIndex_;
-    CKvByteArray data_;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
     CKvVersionInfo productVersion_;
     CKvVersionInfo componentVersion_;
     int state_ = 3;

@@ -15,6 +15,7 @@ namespace hvx::updater {
 
 class CKvFwComponent;
 class CKvVersionInfo;
+class KvFwImages;
 
 class CKvSystemDrive : public CKvDrive {
 public:
@@ -24,6 +25,9 @@ public:
     // The language the image's resources are loaded in; the device sets it
     // before Init (the pointer arrays construct their drives bare).
     void SetLanguage(std::uint16_t language) { language_ = language; }
+    // Where the image is loaded from: the updater's shared images (set by
+    // the device before Init), or null for a load of the drive's own.
+    void SetImages(KvFwImages* images) { images_ = images; }
     std::uint16_t Language() const { return language_; }
     std::uint16_t RomRevision() const { return romRevision_; }
 
@@ -80,7 +84,8 @@ private:
     int WriteVersion(std::uint8_t type, const CKvVersionInfo& version);
     std::string ImageDescription(const char* verb, const char* preposition) const;
 
-    std::unique_ptr<CKvFwComponent> image_;
+    std::shared_ptr<const CKvFwComponent> image_;
+    KvFwImages* images_ = nullptr;
     std::uint16_t language_ = 0;
     std::uint16_t romRevision_ = 0;
 };
