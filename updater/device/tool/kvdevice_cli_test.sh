@@ -10,7 +10,6 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 . "$here/kvdevice_test_lib.sh"
-tool() { for t in /usr/sbin /sbin /usr/bin /bin; do [ -x "$t/$1" ] && { echo "$t/$1"; return; }; done; }
 
 # Usage.
 expect 0 "$kvdevice" --help

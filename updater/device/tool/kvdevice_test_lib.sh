@@ -1,6 +1,8 @@
 # Shared by the kvdevice shell tests: sourced after `dir` (a scratch folder)
 # is set; `fail` becomes 1 on the first failed check.
 fail=0
+# The path of a system tool (fsck.fat, mdir ...), whatever PATH holds.
+tool() { for t in /usr/sbin /sbin /usr/bin /bin; do [ -x "$t/$1" ] && { echo "$t/$1"; return; }; done; }
 expect() {  # expect CODE COMMAND...
   local want=$1; shift
   "$@" >"$dir/out" 2>"$dir/err"; local got=$?

@@ -13,7 +13,6 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 . "$here/kvdevice_test_lib.sh"
-tool() { for t in /usr/sbin /sbin /usr/bin /bin; do [ -x "$t/$1" ] && { echo "$t/$1"; return; }; done; }
 export HVX_SIM_CLOCK_SCALE=1000
 export XDG_STATE_HOME="$dir/state"
 export MTOOLSRC=/dev/null
