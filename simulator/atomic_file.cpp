@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hvx::sim {
@@ -40,6 +41,15 @@ std::optional<std::string> read_text_file(const std::filesystem::path& file, std
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                     static_cast<unsigned long long>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 std::string located_error(const std::filesystem::path& file, int line, const std::string& message) {

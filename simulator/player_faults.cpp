@@ -52,9 +52,9 @@ DeviceDescription without_counts(DeviceDescription d) {
 }
 
 CountedFault count_command(const fs::path& root, const std::string& name, DeviceDescription& mine,
-                           const std::vector<std::uint8_t>& cdb) {
+                           const std::vector<std::uint8_t>& cdb, const DeviceDescription* read_now) {
     const fs::path plugged = root / (name + ".dev");
-    auto now = load_description(plugged);
+    auto now = read_now ? std::optional<DeviceDescription>(*read_now) : load_description(plugged);
     if (!now)
         return CountedFault::None;
     if (now->extra.count(kCommandLogKey) && now->extra.at(kCommandLogKey) == "1") {

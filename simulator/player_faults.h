@@ -42,9 +42,11 @@ enum class CountedFault { None, Fail, Unplug };
 // player `name` on the bus folder `root`, and writes the counts that remain
 // back (or, when the player leaves the bus, moves its description into its
 // folder as `unplug` does). `mine` is the caller's copy of the description:
-// its counts are brought up to date. The fault that falls on this command.
+// its counts are brought up to date. `read_now` is the plugged description
+// when the caller has just read it (its file unchanged since); null reads it.
+// The fault that falls on this command.
 CountedFault count_command(const std::filesystem::path& root, const std::string& name, DeviceDescription& mine,
-                           const std::vector<std::uint8_t>& cdb);
+                           const std::vector<std::uint8_t>& cdb, const DeviceDescription* read_now = nullptr);
 
 // The description without its counts, the note of the last fault and the
 // command log switch: what makes it the same device.

@@ -75,13 +75,35 @@ std::optional<PlayerState> VirtualPlayer::state(std::string* error) const {
 bool VirtualPlayer::present() const {
     // Still the device that was opened: a player that changed its mode is a
     // new device on the bus, even when it already came back.
-    auto now = load_description(folder_.parent_path() / (description_.name + ".dev"));
+    const std::filesystem::path plugged = folder_.parent_path() / (description_.name + ".dev");
+    const auto stamp = file_stamp(plugged);
+    auto now = load_description(plugged);
+    {
+        std::lock_guard lock(read_mutex_);
+        if (now && stamp)
+            last_read_ = DescriptionRead{*now, *stamp};
+        else
+            last_read_.reset();
+    }
     if (!now)
         return false;
     now->name = description_.name;
     // The fault counts change with every command; they do not make it
     // another device.
     return without_counts(*now).to_text() == without_counts(description_).to_text() && on_bus_now(*now);
+}
+
+std::optional<VirtualPlayer::DescriptionRead> VirtualPlayer::take_description_read() const {
+    std::optional<DescriptionRead> read;
+    {
+        std::lock_guard lock(read_mutex_);
+        read.swap(last_read_);
+    }
+    // Another process may have replaced the file since (a fault count set,
+    // a mode change): then the command reads it again.
+    if (read && file_stamp(folder_.parent_path() / (description_.name + ".dev")) != read->stamp)
+        read.reset();
+    return read;
 }
 
 std::vector<std::uint8_t> VirtualPlayer::inquiry_data() const {
@@ -186,7 +208,9 @@ ScsiReply VirtualPlayer::disk_command(const std::vector<std::uint8_t>& cdb, cons
 
 ScsiReply VirtualPlayer::execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
                                  std::size_t data_in_length) {
-    switch (count_command(folder_.parent_path(), description_.name, description_, cdb)) {
+    const auto read = take_description_read();
+    switch (count_command(folder_.parent_path(), description_.name, description_, cdb,
+                          read ? &read->description : nullptr)) {
     case CountedFault::Fail: {
         const bool changes = !cdb.empty() && (cdb[0] == kWrite10 || cdb[0] == kVendorWrite);
         return check_condition(kSenseMediumError, changes ? kAscWriteError : kAscUnrecoveredReadError, 0);

@@ -11,10 +11,14 @@
 // code in sense bytes 12-13. A reset command makes it leave the bus: its
 // description moves back into its folder, its media and state stay.
 
+#include "simulator/atomic_file.h"
 #include "simulator/device_description.h"
 #include "simulator/media_image.h"
 #include "simulator/player_state.h"
 #include "simulator/sim_device.h"
+
+#include <mutex>
+#include <optional>
 
 namespace hvx::sim {
 
@@ -69,8 +73,20 @@ private:
     std::string fault(const char* key) const;
     ScsiReply leave_bus(PlayerState& s, const char* reset);
 
+    // The plugged description as present() last read it, and that file's
+    // stamp just before: the host asks present() right before each command,
+    // and the command uses this read instead of its own while the file is
+    // unchanged. Taken by the command, so it serves one command at most.
+    struct DescriptionRead {
+        DeviceDescription description;
+        FileStamp stamp;
+    };
+    std::optional<DescriptionRead> take_description_read() const;
+
     DeviceDescription description_;
     std::filesystem::path folder_;
+    mutable std::mutex read_mutex_;
+    mutable std::optional<DescriptionRead> last_read_;
     mutable MediaImage image_;  // const queries read the data drive too
 };
 

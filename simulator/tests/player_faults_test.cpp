@@ -52,6 +52,26 @@ TEST_F(PlayerFaults, TheNthCommandFailsOnceWithAMediumErrorAndChangesNothing) {
     EXPECT_TRUE(player->present());
 }
 
+// The host checks presence right before each command and the command uses
+// that read of the description; a count another program changes in between
+// must still be the one counted.
+TEST_F(PlayerFaults, ACountChangedBetweenThePresenceCheckAndTheCommandIsTheOneCounted) {
+    const std::vector<std::uint8_t> inquiry = {0x12, 0, 0, 0, 36, 0};
+    VirtualPlayer second = other();
+    EXPECT_TRUE(player->present());
+    ASSERT_EQ(set_count(bus.root(), "p", kFailAtKey, 1), "");  // another program, in between
+    EXPECT_EQ(outcome(ask(inquiry)), "3/11") << "the count set after the check falls on this command";
+    EXPECT_EQ(key(kFailAtKey), "-");
+
+    ASSERT_EQ(set_count(bus.root(), "p", kFailAtKey, 2), "");
+    EXPECT_TRUE(player->present());
+    EXPECT_EQ(outcome(second.execute({0x00, 0, 0, 0, 0, 0}, {}, 0)), "good");  // another opener counts 2 -> 1
+    EXPECT_EQ(outcome(ask(inquiry)), "3/11") << "the count is not taken from the read before the other's command";
+    EXPECT_TRUE(player->present());
+    EXPECT_EQ(outcome(ask(inquiry)), "good");
+    EXPECT_EQ(outcome(ask(inquiry)), "good") << "a command without a presence check reads the description itself";
+}
+
 TEST_F(PlayerFaults, UnpluggedAtTheNthCommandWithItsMediaKept) {
     const std::vector<std::uint8_t> written(512, 0x3C);
     ASSERT_EQ(run(sector_cdb(true, 3, 0, 1), written).status, 0);
