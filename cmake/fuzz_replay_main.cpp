@@ -39,6 +39,10 @@ void* checked_alloc(std::size_t size) {
 }  // namespace
 
 // Every form of new and delete, so a sanitizer sees malloc and free paired.
+// GCC takes the free() below for a mismatch with the operator new it pairs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     if (void* p = checked_alloc(size))
         return p;

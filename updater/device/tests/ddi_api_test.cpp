@@ -350,8 +350,9 @@ TEST(DdiApiReads, ShortAnswersAreRefused) {
         CKvByteArray out(1024);
         out.Fill(0xAA);
         EXPECT_EQ(read.GetSectors(out), c.result) << c.received;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().end()), Bytes(1024, 0xAA)) << c.received;
+        }
 
         CKvRead blocks(0, 2, 512);
         ASSERT_EQ(blocks.ProcessResponse(Bytes(c.received, 0x22)), 0);

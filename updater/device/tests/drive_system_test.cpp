@@ -47,8 +47,9 @@ TEST(DriveChunks, WholeChunksThenOneShorter) {
             next += plan.At(k).count;
         }
         EXPECT_EQ(next, c.sectors);
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(plan.At(c.count - 1).count, c.lastCount);
+        }
     }
 }
 

@@ -120,7 +120,10 @@ TEST_F(Transport, PhysicalDriveSearchCountsMatchesAndKeepsTheHandle) {
     FakePlayer player;
     FakePlayer optical;
     optical.peripheral = 5;
-    bus.physical_[0] = {PlatformDriveType::Fixed, FakePlayer{.vendor = "ATA", .product = "Disk"}};
+    FakePlayer disk;
+    disk.vendor = "ATA";
+    disk.product = "Disk";
+    bus.physical_[0] = {PlatformDriveType::Fixed, disk};
     bus.physical_[2] = {PlatformDriveType::Removable, optical};
     bus.physical_[3] = {PlatformDriveType::Removable, player};
     FakePlayer second;

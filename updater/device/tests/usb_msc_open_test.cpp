@@ -17,8 +17,8 @@ namespace {
 // The factory layout of a small player, cut to the first `count` drives.
 sim::PlayerState FirstDrives(std::size_t count, std::uint8_t protocol = 4) {
     std::vector<sim::PlayerDrive> all = {
-        {1, 0x50, 1 << 20}, {0, 0x0A, 8 << 20}, {2, 0x0B, 1 << 20},
-        {2, 0x0C, 1 << 20}, {1, 0x60, 1 << 20}, {1, 0x70, 1 << 20},
+        {1, 0x50, 1 << 20, 0, {}, {}}, {0, 0x0A, 8 << 20, 0, {}, {}}, {2, 0x0B, 1 << 20, 0, {}, {}},
+        {2, 0x0C, 1 << 20, 0, {}, {}}, {1, 0x60, 1 << 20, 0, {}, {}}, {1, 0x70, 1 << 20, 0, {}, {}},
     };
     all.resize(count);
     return PlayerWith(16 << 20, all, protocol);
