@@ -31,4 +31,10 @@ DeviceLockAttempt try_lock_device(const std::string& identity) {
     return lock_file_exclusively(device_lock_path(identity));
 }
 
+DeviceLockAttempt try_lock_device_in(const std::string& folder, const std::string& identity) {
+    if (folder.empty())
+        return try_lock_device(identity);
+    return lock_file_exclusively(folder + "/hvx-device-" + safe_name(identity) + ".lock");
+}
+
 }  // namespace hvx::platform

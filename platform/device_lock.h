@@ -34,6 +34,9 @@ DeviceLockAttempt try_lock_device(const std::string& identity);
 // /run/lock (or $XDG_RUNTIME_DIR, then the temporary folder, when /run/lock
 // cannot be written).
 std::string device_lock_path(const std::string& identity);
+// The same lock in a chosen folder (empty: the environment's place), so every
+// holder of one identity names the same file.
+DeviceLockAttempt try_lock_device_in(const std::string& folder, const std::string& identity);
 
 // Backends.
 std::string linux_device_lock_folder();

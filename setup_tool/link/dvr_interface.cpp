@@ -237,10 +237,7 @@ bool dvr_interface::lock_for_write(char letter) {
         return true;
     write_lock_.reset();
     const std::string identity = recorder_lock_identity(letter);
-    platform::DeviceLockAttempt attempt =
-        lock_folder_.empty()
-            ? platform::try_lock_device(identity)
-            : platform::lock_file_exclusively((lock_folder_ / ("hvx-device-" + identity + ".lock")).string());
+    platform::DeviceLockAttempt attempt = platform::try_lock_device_in(lock_folder_.string(), identity);
     if (attempt.result != platform::DeviceLockResult::Locked) {
         refused_letter_ = letter;
         refused_why_ = attempt.result == platform::DeviceLockResult::Busy ? WRITE_BUSY : WRITE_LOCK_FAILED;

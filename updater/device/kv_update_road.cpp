@@ -74,9 +74,7 @@ int KvUpdateRoad::ClaimDevice(CKvUsbMscDev& msc) {
         return kOtherPlayer;
     }
     const fs::path& folder = updater_.SearchDevices().lockFolder;
-    platform::DeviceLockAttempt attempt =
-        folder.empty() ? platform::try_lock_device(identity)
-                       : platform::lock_file_exclusively((folder / ("hvx-device-" + identity + ".lock")).string());
+    platform::DeviceLockAttempt attempt = platform::try_lock_device_in(folder.string(), identity);
     if (attempt.result != platform::DeviceLockResult::Locked) {
         updater_.Log("The device is in use by another program (" + identity + ")" +
                      (attempt.detail.empty() ? "" : ": " + attempt.detail) + ".");
