@@ -1,5 +1,7 @@
 #include "platform/device_lock.h"
 
+#include "platform/native.h"
+
 #include <cstdlib>
 
 namespace hvx::platform {
@@ -23,7 +25,7 @@ std::string safe_name(const std::string& identity) {
 
 std::string device_lock_path(const std::string& identity) {
     const char* sim = std::getenv("HVX_SIM");
-    const std::string folder = sim && *sim ? virtual_device_lock_folder(sim) : linux_device_lock_folder();
+    const std::string folder = sim && *sim ? virtual_device_lock_folder(sim) : native_device_lock_folder();
     return folder + "/hvx-device-" + safe_name(identity) + ".lock";
 }
 

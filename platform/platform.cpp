@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/native.h"
 #include "platform/virtual/virtual_device_bus.h"
 
 #include <cstdlib>
@@ -24,7 +25,7 @@ std::int32_t Platform::time_zone_bias_minutes() {
 std::unique_ptr<Platform> make_platform_from_environment() {
     if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
         return make_virtual_platform(folder);
-    return make_linux_platform();
+    return make_native_platform();
 }
 
 EnvironmentProblems environment_problems() {
@@ -34,7 +35,7 @@ EnvironmentProblems environment_problems() {
         problems.error = bus.folder_error;
         problems.warnings = bus.unreadable;
     } else {
-        problems.warnings = linux_access_problems();
+        problems.warnings = native_access_problems();
     }
     return problems;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The operating-system seam. One backend is chosen once per process: the
-// virtual device bus when HVX_SIM names a folder, the Linux backend otherwise.
+// virtual device bus when HVX_SIM names a folder, the native backend
+// (platform/native.h) otherwise.
 
 #include "platform/device_notifier.h"
 #include "platform/drive_view.h"

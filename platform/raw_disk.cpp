@@ -1,5 +1,7 @@
 #include "platform/raw_disk.h"
 
+#include "platform/native.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -17,7 +19,7 @@ RawDiskProvider& raw_disks() {
         if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
             g_provider = make_virtual_raw_disks(folder);
         else
-            g_provider = make_linux_raw_disks();
+            g_provider = make_native_raw_disks();
     }
     return *g_provider;
 }

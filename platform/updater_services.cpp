@@ -1,5 +1,7 @@
 #include "platform/updater_services.h"
 
+#include "platform/native.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -13,7 +15,7 @@ std::unique_ptr<UpdaterServices> g_services;
 std::unique_ptr<UpdaterServices> make_updater_services_from_environment() {
     if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
         return make_virtual_updater_services(folder);
-    return make_linux_updater_services();
+    return make_native_updater_services();
 }
 
 UpdaterServices& updater_services() {

@@ -1,6 +1,7 @@
 // Process-wide selection of the boot-device and MTP backends.
 #include "platform/boot_devices.h"
 #include "platform/mtp_bus.h"
+#include "platform/native.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -40,13 +41,13 @@ Slot<MtpBus> g_mtp;
 std::unique_ptr<BootDevices> make_boot_devices_from_environment() {
     if (const char* folder = sim_folder())
         return make_virtual_boot_devices(folder);
-    return make_linux_boot_devices();
+    return make_native_boot_devices();
 }
 
 std::unique_ptr<MtpBus> make_mtp_bus_from_environment() {
     if (const char* folder = sim_folder())
         return make_virtual_mtp_bus(folder);
-    return make_linux_mtp_bus();
+    return make_native_mtp_bus();
 }
 
 BootDevices& boot_devices() { return g_boot.get(make_boot_devices_from_environment); }
