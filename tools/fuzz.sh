@@ -48,7 +48,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DHVX_FUZZ=ON -DHVX_SANITIZE=address,undefined >/dev/null
 fi
 # shellcheck disable=SC2046
-cmake --build "$build" -j "$(nproc)" --target $(for t in $run; do echo "fuzz_$t"; done)
+cmake --build "$build" -j "${HVX_JOBS:-$(nproc)}" --target $(for t in $run; do echo "fuzz_$t"; done)
 
 summary=()
 status=0

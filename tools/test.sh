@@ -45,7 +45,7 @@ sanitizer_build() {
   fi
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake --build "$folder" -j "$(nproc)" "${targets[@]}"
+  cmake --build "$folder" -j "${HVX_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 # Every report fails its test; leaks that GTK and its libraries keep for the
