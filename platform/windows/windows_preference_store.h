@@ -1,5 +1,6 @@
 #pragma once
-// The preference store on the system registry.
+// The preference store on the system registry: keys are opened and created
+// with the Reg*W calls, values keep the registry's own types and bytes.
 
 #include "platform/preference_store.h"
 
