@@ -1,10 +1,9 @@
 #include "simulator/atomic_file.h"
 
+#include "simulator/os/sim_file.h"
+
 #include <atomic>
 #include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hvx::sim {
 
@@ -12,8 +11,9 @@ std::string write_atomically(const std::filesystem::path& target, const std::str
     // Process id and a counter keep concurrent writers off each other's temporary file.
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    temp += ".tmp" + std::to_string(os::process_id()) + "-" + std::to_string(counter++);
     {
+        // Binary: the same bytes on every system, no line-end translation.
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << text;
         if (!out.flush()) {
@@ -22,34 +22,19 @@ std::string write_atomically(const std::filesystem::path& target, const std::str
             return "cannot write " + temp.string();
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
+    if (auto err = os::replace_file(temp, target); !err.empty()) {
+        std::error_code ec;
         std::filesystem::remove(temp, ec);
-        return "cannot write " + target.string() + ": " + ec.message();
+        return "cannot write " + target.string() + ": " + err;
     }
     return {};
 }
 
 std::optional<std::string> read_text_file(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::optional<FileStamp> file_stamp(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<unsigned long long>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-                     st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    auto text = os::read_whole_file(file);
+    if (!text && error)
+        *error = "cannot read " + file.string();
+    return text;
 }
 
 std::string located_error(const std::filesystem::path& file, int line, const std::string& message) {

@@ -2,6 +2,8 @@
 // The player's media as one sparse file: sectors never written cost no disk,
 // erasing gives the space back, and reads past what was ever written are zero.
 
+#include "simulator/os/sim_file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -24,7 +26,8 @@ public:
     // Each returns an empty string or the reason.
     std::string read(std::uint64_t offset, std::span<std::uint8_t> out);
     std::string write(std::uint64_t offset, std::span<const std::uint8_t> in);
-    // Zeroes a range, giving its disk space back where the file system allows.
+    // Zeroes a range, giving its disk space back where the file system allows;
+    // elsewhere it overwrites only what holds data, so holes stay holes.
     std::string erase(std::uint64_t offset, std::uint64_t length);
     // The stretches of [offset, offset + length) that hold stored bytes; the
     // rest reads as zero. The whole range when the file system cannot tell.
@@ -32,8 +35,8 @@ public:
 
 private:
     std::string open();
-    std::filesystem::path file_;
-    int fd_ = -1;
+    std::filesystem::path path_;
+    os::SimFile file_;
 };
 
 }  // namespace hvx::sim

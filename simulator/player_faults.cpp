@@ -58,7 +58,7 @@ CountedFault count_command(const fs::path& root, const std::string& name, Device
     if (!now)
         return CountedFault::None;
     if (now->extra.count(kCommandLogKey) && now->extra.at(kCommandLogKey) == "1") {
-        std::ofstream log(root / (name + ".d") / kCommandLogFile, std::ios::app);
+        std::ofstream log(root / (name + ".d") / kCommandLogFile, std::ios::binary | std::ios::app);
         log << command_text(cdb) << "\n";
     }
     if (!now->extra.count(kFailAtKey) && !now->extra.count(kUnplugAtKey)) {

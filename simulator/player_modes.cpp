@@ -137,7 +137,7 @@ std::string describe_player_mode(const fs::path& folder) {
     out << "\n";
     out << "boot ROM:    " << player_mode_name(rom_mode(*d)) << ", firmware " << player_mode_name(firmware_mode(*d))
         << ", back after " << number(*d, "return_delay_ms", 200) << " ms\n";
-    std::ifstream report(folder / "download.txt");
+    std::ifstream report(folder / "download.txt", std::ios::binary);
     std::string line, text;
     while (std::getline(report, line))
         text += (text.empty() ? "" : ", ") + line;

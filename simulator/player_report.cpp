@@ -3,6 +3,7 @@
 #include "simulator/player_modes.h"
 
 #include "simulator/media_image.h"
+#include "simulator/os/sim_file.h"
 #include "simulator/partition_table.h"
 #include "simulator/value_text.h"
 
@@ -10,9 +11,7 @@
 #include <fstream>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace hvx::sim {
 
@@ -167,12 +166,11 @@ std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std:
     std::error_code ec;
     const PlayerDrive& d = s.drives[number];
     MediaImage image(player.image_file());
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return "cannot create " + file.string() + ": " + std::strerror(errno);
-    std::string err;
-    if (::ftruncate(fd, off_t(d.bytes)) != 0)
-        err = "cannot size " + file.string() + ": " + std::strerror(errno);
+    os::SimFile out;
+    std::string err = out.open(file, os::SimFile::Mode::Replace);
+    if (!err.empty())
+        return err;
+    err = out.set_size(d.bytes);
     std::vector<std::uint8_t> chunk;
     for (auto [start, length] : err.empty() ? image.stored_extents(d.offset, d.bytes)
                                             : std::vector<std::pair<std::uint64_t, std::uint64_t>>{}) {
@@ -180,17 +178,17 @@ std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std:
             std::size_t n = std::size_t(std::min<std::uint64_t>(length - done, kChunk));
             chunk.resize(n);
             err = image.read(start + done, chunk);
-            const off_t at = off_t(start + done - d.offset);
+            const std::uint64_t at = start + done - d.offset;
             bool zero = std::all_of(chunk.begin(), chunk.end(), [](std::uint8_t b) { return b == 0; });
-            if (err.empty() && !zero && ::pwrite(fd, chunk.data(), n, at) != ssize_t(n))
-                err = "cannot write " + file.string() + ": " + std::strerror(errno);
+            if (err.empty() && !zero)
+                err = out.write_at(at, chunk);
             done += n;
         }
         if (!err.empty())
             break;
     }
-    if (::close(fd) != 0 && err.empty())
-        err = "cannot write " + file.string() + ": " + std::strerror(errno);
+    if (auto closed = out.close(); err.empty())
+        err = closed;
     if (!err.empty())
         std::filesystem::remove(file, ec);
     return err;

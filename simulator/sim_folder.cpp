@@ -3,6 +3,7 @@
 #include "simulator/atomic_file.h"
 #include "simulator/card_contents.h"
 #include "simulator/media_image.h"
+#include "simulator/os/sim_file.h"
 #include "simulator/player_allocation.h"
 #include "simulator/player_modes.h"
 #include "simulator/virtual_player.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 namespace hvx::sim {
 namespace fs = std::filesystem;
@@ -145,8 +145,8 @@ std::string SimFolder::plug(const std::string& name) {
     std::error_code ec;
     if (fs::exists(plugged_file(name), ec))
         return "'" + name + "' is already plugged in";
-    fs::rename(unplugged_file(name), plugged_file(name), ec);
-    return ec ? "cannot plug '" + name + "': " + ec.message() : std::string{};
+    auto err = os::replace_file(unplugged_file(name), plugged_file(name));
+    return err.empty() ? err : "cannot plug '" + name + "': " + err;
 }
 
 std::string SimFolder::unplug(const std::string& name) {
@@ -155,8 +155,8 @@ std::string SimFolder::unplug(const std::string& name) {
     std::error_code ec;
     if (!fs::exists(plugged_file(name), ec))
         return "'" + name + "' is not plugged in";
-    fs::rename(plugged_file(name), unplugged_file(name), ec);
-    return ec ? "cannot unplug '" + name + "': " + ec.message() : std::string{};
+    auto err = os::replace_file(plugged_file(name), unplugged_file(name));
+    return err.empty() ? err : "cannot unplug '" + name + "': " + err;
 }
 
 std::string SimFolder::insert_card(const std::string& name) {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string_view>
 
 namespace hvx::sim {
@@ -137,21 +137,15 @@ std::optional<std::uint32_t> parse_clock(const std::string& text) {
         !all_digits(s, 8, 2) || (s[10] != ' ' && s[10] != 'T') || !all_digits(s, 11, 2) || s[13] != ':' ||
         !all_digits(s, 14, 2) || s[16] != ':' || !all_digits(s, 17, 2))
         return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = number_at(s, 0, 4) - 1900;
-    tm.tm_mon = number_at(s, 5, 2) - 1;
-    tm.tm_mday = number_at(s, 8, 2);
-    tm.tm_hour = number_at(s, 11, 2);
-    tm.tm_min = number_at(s, 14, 2);
-    tm.tm_sec = number_at(s, 17, 2);
-    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-        tm.tm_min > 59 || tm.tm_sec > 59)
+    using namespace std::chrono;
+    const year_month_day date{year(number_at(s, 0, 4)), month(unsigned(number_at(s, 5, 2))),
+                              day(unsigned(number_at(s, 8, 2)))};
+    const int hour = number_at(s, 11, 2), minute = number_at(s, 14, 2), second = number_at(s, 17, 2);
+    // 31 February is a typing error, not a day in March.
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    std::tm check = tm;
-    std::int64_t seconds = ::timegm(&tm);
-    // timegm normalises 31 February into March; such a date is a typing error.
-    if (tm.tm_mday != check.tm_mday || tm.tm_mon != check.tm_mon)
-        return std::nullopt;
+    const std::int64_t seconds = duration_cast<std::chrono::seconds>(sys_days(date).time_since_epoch()).count() +
+                                 hour * 3600 + minute * 60 + second;
     if (seconds < 0 || seconds > 0xFFFFFFFFll)
         return std::nullopt;
     return std::uint32_t(seconds);
@@ -172,13 +166,18 @@ std::optional<std::int32_t> parse_zone(const std::string& text) {
 }
 
 std::string format_utc(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!::gmtime_r(&t, &tm))
+    using namespace std::chrono;
+    // Beyond years the calendar types hold.
+    if (seconds > 900000000000ll || seconds < -900000000000ll)
         return "(out of range)";
+    const sys_seconds t{std::chrono::seconds(seconds)};
+    const sys_days date = floor<days>(t);
+    const year_month_day ymd{date};
+    const hh_mm_ss time{t - date};
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(time.hours().count()), int(time.minutes().count()),
+                  int(time.seconds().count()));
     return buffer;
 }
 

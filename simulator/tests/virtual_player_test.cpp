@@ -1,9 +1,10 @@
 // The virtual player's answers, command bytes in and answer bytes out.
 
+#include "simulator/os/sim_file.h"
 #include "simulator/player_allocation.h"
 #include "simulator/tests/player_rig.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace hvx::sim {
 namespace {
@@ -361,13 +362,10 @@ TEST_F(PlayerCommands, LargeMediaCostsLittleDisk) {
     ASSERT_EQ(run(disk_cdb(true, std::uint32_t(sectors - 1), 1), block).status, 0);
     ASSERT_EQ(run(sector_cdb(true, 5, 8191, 1), block).status, 0) << "last sector of the media";
     EXPECT_EQ(ask(disk_cdb(false, std::uint32_t(sectors - 1), 1)).data, block);
-    struct stat st {};
-    ASSERT_EQ(::stat(player->image_file().c_str(), &st), 0);
-    EXPECT_EQ(std::uint64_t(st.st_size), 32ull << 30);
-    EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 4 * MiB) << "the image stays sparse";
+    EXPECT_EQ(std::filesystem::file_size(player->image_file()), 32ull << 30);
+    EXPECT_LT(os::allocated_bytes(player->image_file()).value_or(~0ull), 4 * MiB) << "the image stays sparse";
     ASSERT_EQ(run(vendor_cdb(0xC1, 0x07, {0})).status, 0);
-    ASSERT_EQ(::stat(player->image_file().c_str(), &st), 0);
-    EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 4 * MiB) << "erasing writes no zeros";
+    EXPECT_LT(os::allocated_bytes(player->image_file()).value_or(~0ull), 4 * MiB) << "erasing writes no zeros";
 }
 
 }  // namespace

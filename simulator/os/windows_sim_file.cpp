@@ -1,0 +1,270 @@
+#include "simulator/os/sim_file.h"
+#include "simulator/atomic_file.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace hvx::sim::os {
+
+namespace {
+
+// Every open lets other processes read, write, rename and delete the file,
+// as on Linux: hvxsim and a program using the device work on it together.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string error_text(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "error " + std::to_string(code);
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+std::string system_error(const char* what, const std::filesystem::path& file) {
+    DWORD code = GetLastError();
+    return std::string(what) + " " + file.string() + ": " + error_text(code);
+}
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A file another process holds open without sharing, or one being deleted,
+// refuses for a moment what it allows right after.
+bool busy(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
+// Runs `attempt` until it succeeds, fails for another reason, or `patience` is over.
+template <class Attempt>
+bool with_patience(std::chrono::milliseconds patience, Attempt attempt) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    while (!attempt()) {
+        if (!busy(GetLastError()) || std::chrono::steady_clock::now() >= give_up)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+OVERLAPPED at_offset(std::uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = DWORD(offset);
+    o.OffsetHigh = DWORD(offset >> 32);
+    return o;
+}
+
+// 100 ns ticks since 1601 as seconds and nanoseconds since 1970.
+std::pair<long long, long long> unix_time(long long ticks) {
+    constexpr long long kEpoch = 116444736000000000LL, kPerSecond = 10000000LL;
+    long long t = ticks - kEpoch;
+    long long s = t / kPerSecond, rest = t % kPerSecond;
+    if (rest < 0) {
+        --s;
+        rest += kPerSecond;
+    }
+    return {s, rest * 100};
+}
+
+// Attributes only, shared, and not kept open: an open handle stops another
+// process from renaming a file over this one.
+HANDLE open_for_attributes(const std::filesystem::path& file) {
+    return CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+SimFile::~SimFile() {
+    if (is_open())
+        CloseHandle(native(handle_));
+}
+
+bool SimFile::is_open() const { return native(handle_) != INVALID_HANDLE_VALUE; }
+
+std::string SimFile::open(const std::filesystem::path& file, Mode mode) {
+    if (is_open())
+        close();
+    file_ = file;
+    const DWORD disposition = mode == Mode::Existing ? OPEN_EXISTING : mode == Mode::Create ? OPEN_ALWAYS : CREATE_ALWAYS;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return system_error(mode == Mode::Existing ? "cannot open" : "cannot create", file);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return {};
+}
+
+std::string SimFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
+    got = 0;
+    while (got < out.size()) {
+        const DWORD want = DWORD(std::min<std::size_t>(out.size() - got, 1u << 30));
+        OVERLAPPED o = at_offset(offset + got);
+        DWORD n = 0;
+        if (!ReadFile(native(handle_), out.data() + got, want, &n, &o)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return system_error("cannot read", file_);
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return {};
+}
+
+std::string SimFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> in) {
+    std::size_t done = 0;
+    while (done < in.size()) {
+        const DWORD want = DWORD(std::min<std::size_t>(in.size() - done, 1u << 30));
+        OVERLAPPED o = at_offset(offset + done);
+        DWORD n = 0;
+        if (!WriteFile(native(handle_), in.data() + done, want, &n, &o) || n == 0)
+            return system_error("cannot write", file_);
+        done += n;
+    }
+    return {};
+}
+
+std::string SimFile::set_size(std::uint64_t bytes) {
+    // Without the sparse mark NTFS gives a grown file real clusters. File
+    // systems without sparse files (FAT) refuse it and keep a plain file.
+    DWORD unused = 0;
+    DeviceIoControl(native(handle_), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = LONGLONG(bytes);
+    if (!SetFileInformationByHandle(native(handle_), FileEndOfFileInfo, &end, sizeof end))
+        return system_error("cannot size", file_);
+    return {};
+}
+
+bool SimFile::punch_hole(std::uint64_t offset, std::uint64_t length) {
+    FILE_ZERO_DATA_INFORMATION zero{};
+    zero.FileOffset.QuadPart = LONGLONG(offset);
+    zero.BeyondFinalZero.QuadPart = LONGLONG(offset + length);
+    DWORD unused = 0;
+    return DeviceIoControl(native(handle_), FSCTL_SET_ZERO_DATA, &zero, sizeof zero, nullptr, 0, &unused, nullptr);
+}
+
+std::optional<Extents> SimFile::data_extents(std::uint64_t offset, std::uint64_t length) {
+    Extents extents;
+    FILE_ALLOCATED_RANGE_BUFFER ask{};
+    ask.FileOffset.QuadPart = LONGLONG(offset);
+    ask.Length.QuadPart = LONGLONG(length);
+    FILE_ALLOCATED_RANGE_BUFFER ranges[64];
+    for (;;) {
+        DWORD bytes = 0;
+        BOOL ok = DeviceIoControl(native(handle_), FSCTL_QUERY_ALLOCATED_RANGES, &ask, sizeof ask, ranges,
+                                  sizeof ranges, &bytes, nullptr);
+        if (!ok && GetLastError() != ERROR_MORE_DATA)
+            return std::nullopt;
+        const DWORD count = bytes / sizeof ranges[0];
+        for (DWORD i = 0; i < count; ++i) {
+            const std::uint64_t start = std::max<std::uint64_t>(ranges[i].FileOffset.QuadPart, offset);
+            const std::uint64_t stop =
+                std::min<std::uint64_t>(ranges[i].FileOffset.QuadPart + ranges[i].Length.QuadPart, offset + length);
+            if (stop > start)
+                extents.emplace_back(start, stop - start);
+        }
+        if (ok || count == 0)
+            return extents;
+        // More ranges than fit: ask again from the end of the last one.
+        const LONGLONG next = ranges[count - 1].FileOffset.QuadPart + ranges[count - 1].Length.QuadPart;
+        ask.Length.QuadPart -= next - ask.FileOffset.QuadPart;
+        ask.FileOffset.QuadPart = next;
+        if (ask.Length.QuadPart <= 0)
+            return extents;
+    }
+}
+
+std::string SimFile::close() {
+    if (!is_open())
+        return {};
+    HANDLE h = native(handle_);
+    handle_ = -1;
+    return CloseHandle(h) ? std::string{} : system_error("cannot write", file_);
+}
+
+std::string replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Unlike Linux, Windows refuses to rename over a file that someone has
+    // open, even for a moment to read it: wait such a reader out.
+    if (with_patience(std::chrono::milliseconds(2000),
+                      [&] { return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }))
+        return {};
+    return error_text(GetLastError());
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    // A file in the middle of being replaced or removed refuses opens briefly.
+    if (!with_patience(std::chrono::milliseconds(200), [&] {
+            h = CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        }))
+        return std::nullopt;
+    std::string text;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(h, &size) != 0;
+    if (ok)
+        text.reserve(std::size_t(size.QuadPart));
+    char buffer[16384];
+    for (DWORD n = 0; ok; text.append(buffer, n)) {
+        ok = ReadFile(h, buffer, sizeof buffer, &n, nullptr) != 0;
+        if (ok && n == 0)
+            break;
+    }
+    CloseHandle(h);
+    return ok ? std::optional<std::string>(std::move(text)) : std::nullopt;
+}
+
+std::optional<std::uint64_t> allocated_bytes(const std::filesystem::path& file) {
+    HANDLE h = open_for_attributes(file);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FILE_STANDARD_INFO info{};
+    const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) != 0;
+    CloseHandle(h);
+    return ok ? std::optional<std::uint64_t>(std::uint64_t(info.AllocationSize.QuadPart)) : std::nullopt;
+}
+
+unsigned long process_id() { return GetCurrentProcessId(); }
+
+}  // namespace hvx::sim::os
+
+namespace hvx::sim {
+
+// Volume serial and file index stand for device and inode: a file renamed
+// over this one is another index. The write and change times move with a
+// write in place.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& file) {
+    HANDLE h = os::open_for_attributes(file);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    const bool ok = GetFileInformationByHandle(h, &info) &&
+                    GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    const auto modified = os::unix_time(basic.LastWriteTime.QuadPart);
+    const auto changed = os::unix_time(basic.ChangeTime.QuadPart);
+    return FileStamp{info.dwVolumeSerialNumber,
+                     (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                     (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                     modified.first,
+                     modified.second,
+                     changed.first,
+                     changed.second};
+}
+
+}  // namespace hvx::sim
