@@ -1,8 +1,14 @@
 #include "simulator/media_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hvx::sim {
+
+bool all_zero(std::span<const std::uint8_t> bytes) {
+    // Each byte equals the next and the first is zero: memcmp runs at memory speed.
+    return bytes.empty() || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
 
 std::string MediaImage::create(const std::filesystem::path& file, std::uint64_t bytes) {
     os::SimFile f;
@@ -42,8 +48,13 @@ std::string MediaImage::erase(std::uint64_t offset, std::uint64_t length) {
         return err;
     if (length == 0 || file_.punch_hole(offset, length))
         return {};
-    // No hole punching here: zero only the pieces that hold data. Writing
-    // zeros over a hole would give it disk.
+    // A range up to the end: cut the file there and grow it back, which
+    // leaves a hole (the whole media, the last drive).
+    if (auto size = file_.size(); size && offset < *size && offset + length >= *size)
+        if (file_.set_size(offset).empty())
+            return file_.set_size(*size);
+    // Elsewhere zero only the pieces that hold data. Writing zeros over a
+    // hole would give it disk.
     constexpr std::size_t kRead = 1 << 20, kPiece = 1 << 16;
     static const std::vector<std::uint8_t> zeros(kPiece, 0);
     std::vector<std::uint8_t> chunk;
@@ -54,8 +65,7 @@ std::string MediaImage::erase(std::uint64_t offset, std::uint64_t length) {
                 return err;
             for (std::size_t at = 0; at < chunk.size(); at += kPiece) {
                 const std::size_t n = std::min(kPiece, chunk.size() - at);
-                const auto piece = chunk.begin() + long(at);
-                if (std::any_of(piece, piece + long(n), [](std::uint8_t b) { return b != 0; }))
+                if (!all_zero(std::span(chunk.data() + at, n)))
                     if (auto err = write(start + at, std::span(zeros.data(), n)); !err.empty())
                         return err;
             }

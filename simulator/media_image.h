@@ -13,6 +13,10 @@
 
 namespace hvx::sim {
 
+// True when every byte is zero; fast enough to scan gigabytes of holes
+// where the file system cannot say where the data is.
+bool all_zero(std::span<const std::uint8_t> bytes);
+
 class MediaImage {
 public:
     // Makes (or resizes) the file to `bytes` without writing its content.

@@ -81,10 +81,9 @@ std::uint64_t sectors_with_data(MediaImage& image, const PlayerDrive& d, std::ui
             chunk.resize(std::size_t(n * sector_bytes));
             if (!image.read(d.offset + at * sector_bytes, chunk).empty())
                 return count;
-            for (std::uint64_t i = 0; i < n; ++i) {
-                auto b = chunk.begin() + long(i * sector_bytes);
-                count += std::any_of(b, b + sector_bytes, [](std::uint8_t x) { return x != 0; });
-            }
+            if (!all_zero(chunk))  // most of a large drive is never written
+                for (std::uint64_t i = 0; i < n; ++i)
+                    count += !all_zero(std::span(chunk.data() + i * sector_bytes, sector_bytes));
             at += n;
         }
     }
@@ -179,8 +178,7 @@ std::string export_drive(const VirtualPlayer& player, const PlayerState& s, std:
             chunk.resize(n);
             err = image.read(start + done, chunk);
             const std::uint64_t at = start + done - d.offset;
-            bool zero = std::all_of(chunk.begin(), chunk.end(), [](std::uint8_t b) { return b == 0; });
-            if (err.empty() && !zero)
+            if (err.empty() && !all_zero(chunk))
                 err = out.write_at(at, chunk);
             done += n;
         }

@@ -72,6 +72,13 @@ std::string SimFile::write_at(std::uint64_t offset, std::span<const std::uint8_t
     return {};
 }
 
+std::optional<std::uint64_t> SimFile::size() {
+    struct stat st {};
+    if (::fstat(int(handle_), &st) != 0)
+        return std::nullopt;
+    return std::uint64_t(st.st_size);
+}
+
 std::string SimFile::set_size(std::uint64_t bytes) {
     return ::ftruncate(int(handle_), off_t(bytes)) == 0 ? std::string{} : system_error("cannot size", file_);
 }

@@ -40,6 +40,7 @@ public:
     // Fills `out` from `offset`; `got` is less than out.size() only at the end of the file.
     std::string read_at(std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got);
     std::string write_at(std::uint64_t offset, std::span<const std::uint8_t> in);
+    std::optional<std::uint64_t> size();
     // Grows or cuts the file; what it grows by is a hole, costing no disk
     // (the file is made sparse first where the system needs to be told).
     std::string set_size(std::uint64_t bytes);

@@ -134,6 +134,13 @@ std::string SimFile::write_at(std::uint64_t offset, std::span<const std::uint8_t
     return {};
 }
 
+std::optional<std::uint64_t> SimFile::size() {
+    LARGE_INTEGER bytes{};
+    if (!GetFileSizeEx(native(handle_), &bytes))
+        return std::nullopt;
+    return std::uint64_t(bytes.QuadPart);
+}
+
 std::string SimFile::set_size(std::uint64_t bytes) {
     // Without the sparse mark NTFS gives a grown file real clusters. File
     // systems without sparse files (FAT) refuse it and keep a plain file.

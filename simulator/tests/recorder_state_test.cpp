@@ -123,6 +123,8 @@ TEST(ValueText, ClockZoneAndHexForms) {
         {"2106-02-07 06:28:16", std::nullopt},
         {"1969-12-31 23:59:59", std::nullopt},
         {"2024-02-30 00:00:00", std::nullopt},
+        {"2024-02-29 12:00:00", 1709208000u},
+        {"2023-02-29 12:00:00", std::nullopt},
         {"2024-1-1 0:0:0", std::nullopt},
         {"4294967296", std::nullopt},
         {"-1", std::nullopt},
@@ -139,6 +141,8 @@ TEST(ValueText, ClockZoneAndHexForms) {
         EXPECT_EQ(parse_zone(text), want) << text;
     EXPECT_EQ(format_zone(-19800), "UTC-05:30");
     EXPECT_EQ(format_utc(1704067200 + 3600), "2024-01-01 01:00:00");
+    EXPECT_EQ(format_utc(1709208000), "2024-02-29 12:00:00");
+    EXPECT_EQ(format_utc(-3600), "1969-12-31 23:00:00") << "clock 0 in a zone west of UTC";
 
     EXPECT_EQ(parse_hex("0a FF\t10"), (std::vector<std::uint8_t>{0x0A, 0xFF, 0x10}));
     EXPECT_EQ(parse_hex("0aff10"), (std::vector<std::uint8_t>{0x0A, 0xFF, 0x10}));
