@@ -1,10 +1,6 @@
 #include "updater/app/kv_logger.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/log_file.h"
 
 namespace hvx::updater {
 
@@ -15,40 +11,12 @@ CKvLogger::CKvLogger(const std::string& fileName, bool enabled) : fileName_(file
         SetLastError(-11);
         return;
     }
-    // No link is followed and nothing is emptied before the file is known to
-    // be a plain file of one name; O_NONBLOCK keeps a planted FIFO from
-    // hanging the open.
-    int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        int error = errno;
-        struct stat st {};
-        if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            Refuse("is a symbolic link", error);
-        else if (::lstat(fileName_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            Refuse("is not a regular file", error);
-        else
-            SetLastError(-11, error);
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        int error = errno;
-        ::close(fd);
-        Refuse(!S_ISREG(st.st_mode) ? "is not a regular file" : "has other names (hard links)", error);
-        return;
-    }
-    // Lock before emptying, so that a second run cannot wipe a log in use.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        SetLastError(-11, errno);
-        ::close(fd);
-        return;
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        SetLastError(-11, errno);
-        ::close(fd);
-    }
+    platform::LogFileOpen opened = platform::open_log_file(fileName_);
+    if (!opened.refusal.empty())
+        Refuse(opened.refusal, opened.os_error);
+    else if (!opened.file)
+        SetLastError(-11, opened.os_error);
+    file_ = opened.file;
 }
 
 void CKvLogger::Refuse(const std::string& why, int osError) {

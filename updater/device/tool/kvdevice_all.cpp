@@ -5,6 +5,7 @@
 
 #include "updater/device/tool/kvdevice_update.h"
 
+#include "platform/process.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_select.h"
 #include "updater/device/tool/kvdevice_setup.h"
@@ -12,13 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace hvx::kvdevice {
 
@@ -31,7 +30,7 @@ struct Worker {
     std::string name;  // the player's serial number, or its drive letter
     fs::path log;
     fs::path output;
-    pid_t pid = -1;
+    std::unique_ptr<platform::ChildProcess> process;
     int exit = -1;
     bool ok = false;
     std::string error;
@@ -63,25 +62,6 @@ std::string JsonValue(const std::string& line, const std::string& key) {
         value += line[i];
     }
     return value;
-}
-
-pid_t Start(const std::vector<std::string>& args, const fs::path& output) {
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0)
-        ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
-    ::_exit(127);
 }
 
 void Collect(Worker& w) {
@@ -129,7 +109,7 @@ int RunUpdateAll(const Options& options) {
             w.player = p;
             w.name = p.serial.empty() ? std::string("drive-") + p.letter : CompactSerial(p.serial);
             w.log = logs / ("kvdevice-update-" + w.name + ".log");
-            workers.push_back(w);
+            workers.push_back(std::move(w));
         }
     }
     Report report;
@@ -149,9 +129,10 @@ int RunUpdateAll(const Options& options) {
         return kExitFailed;
     }
 
-    char scratch[] = "/tmp/kvdevice-all-XXXXXX";
-    if (!::mkdtemp(scratch)) {
-        std::cerr << "kvdevice: cannot make a scratch folder in /tmp\n";
+    std::string problem;
+    const std::string scratch = platform::make_private_scratch_folder("kvdevice-all", problem);
+    if (scratch.empty()) {
+        std::cerr << "kvdevice: " << problem << "\n";
         return kExitFailed;
     }
     for (Worker& w : workers) {
@@ -167,27 +148,45 @@ int RunUpdateAll(const Options& options) {
             args.push_back("--yes");
         args.push_back("update");
         w.output = fs::path(scratch) / (w.name + ".out");
-        w.pid = Start(args, w.output);
+        platform::ChildStart started = platform::start_own_program(args, w.output.string());
+        w.process = std::move(started.process);
+        if (!w.process) {
+            w.error = "not_updated";
+            w.message = started.problem;
+        }
         if (!options.json)
             std::cerr << "kvdevice: updating " << w.player.letter << ": (" << w.name << "), log " << w.log.string()
                       << "\n";
     }
     bool allOk = true;
-    for (std::size_t left = workers.size(); left > 0;) {
-        int status = 0;
-        const pid_t pid = ::wait(&status);
-        if (pid < 0)
-            break;
-        for (Worker& w : workers)
-            if (w.pid == pid) {
-                w.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                Collect(w);
-                allOk = allOk && w.ok;
-                --left;
-                if (!options.json)
-                    std::cerr << "kvdevice: " << w.player.letter << ": " << (w.ok ? "updated" : "FAILED") << "\n";
-            }
+    std::vector<Worker*> running;
+    for (Worker& w : workers) {
+        if (w.process) {
+            running.push_back(&w);
+            continue;
+        }
+        allOk = false;  // never started: its message says why
+        if (!options.json)
+            std::cerr << "kvdevice: " << w.player.letter << ": FAILED\n";
     }
+    while (!running.empty()) {
+        std::vector<platform::ChildProcess*> processes;
+        for (Worker* w : running)
+            processes.push_back(w->process.get());
+        bool waited = false;
+        const platform::ChildEnd end = platform::wait_for_any(processes, waited);
+        if (!waited)
+            break;
+        Worker& w = *running[end.index];
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(end.index));
+        w.exit = end.exit;
+        Collect(w);
+        allOk = allOk && w.ok;
+        if (!options.json)
+            std::cerr << "kvdevice: " << w.player.letter << ": " << (w.ok ? "updated" : "FAILED") << "\n";
+    }
+    if (!running.empty())
+        allOk = false;  // the wait failed: how these ended is not known
     fs::remove_all(scratch, ec);
 
     for (const Worker& w : workers) {
@@ -212,7 +211,7 @@ int RunUpdateAll(const Options& options) {
     for (const Worker& w : workers)
         std::printf("%-6s %-18s %-8s %s\n", (std::string(1, w.player.letter) + ":").c_str(),
                     w.player.serial.empty() ? "-" : CompactSerial(w.player.serial).c_str(),
-                    w.ok ? "updated" : "FAILED", w.ok ? w.log.c_str() : (w.message + " (log " + w.log.string() + ")").c_str());
+                    w.ok ? "updated" : "FAILED", (w.ok ? w.log.string() : w.message + " (log " + w.log.string() + ")").c_str());
     std::fflush(stdout);
     return allOk ? kExitOk : kExitFailed;
 }

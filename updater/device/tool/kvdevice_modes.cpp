@@ -1,6 +1,7 @@
 #include "updater/device/tool/kvdevice_modes.h"
 
 #include "platform/boot_devices.h"
+#include "platform/process.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_deployment.h"
 #include "updater/app/kv_progress.h"
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 namespace hvx::kvdevice {
 
@@ -93,7 +93,8 @@ int RunSearch(const Options& options) {
         }
     }
     StderrLog log(options.verbose);
-    TerminalProgress progress(options.command == "prepare" && !options.json && ::isatty(2));
+    TerminalProgress progress(options.command == "prepare" && !options.json &&
+                               platform::is_terminal(platform::StandardStream::Error));
     // The deployment's own values, read after the bound ones.
     std::string problem;
     std::unique_ptr<ConfiguredUpdater> configured = ConfigureUpdater(log, problem);

@@ -2,6 +2,7 @@
 
 #include "platform/boot_devices.h"
 #include "platform/device_lock.h"
+#include "platform/process.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_deployment.h"
 #include "updater/app/kv_logger.h"
@@ -20,7 +21,6 @@
 #include <iostream>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace hvx::kvdevice {
 
@@ -65,7 +65,8 @@ public:
             return true;
         std::string text;
         resource_.LoadString(id, text);
-        if (!::isatty(0) || !::isatty(2) || options_.json) {
+        if (!platform::is_terminal(platform::StandardStream::Input) ||
+            !platform::is_terminal(platform::StandardStream::Error) || options_.json) {
             refused = id;
             refusedText = text;
             return false;
@@ -251,8 +252,9 @@ int RunUpdate(const Options& options) {
                             "choose_player", kExitUsage);
     }
 
-    const ProgressStyle style =
-        options.json ? ProgressStyle::Json : (::isatty(2) ? ProgressStyle::Bar : ProgressStyle::Lines);
+    const ProgressStyle style = options.json ? ProgressStyle::Json
+                                : platform::is_terminal(platform::StandardStream::Error) ? ProgressStyle::Bar
+                                                                                          : ProgressStyle::Lines;
     std::uint8_t firstImage = 0;
     c->config.FindFirstImage(firstImage);
     UpdateProgress progress(style, *c->resource, &log, style == ProgressStyle::Bar ? std::cerr : std::cout,
