@@ -5,6 +5,7 @@
 #include "platform/windows/windows_device_notifier.h"
 #include "platform/windows/windows_drive_view.h"
 #include "platform/windows/windows_preference_store.h"
+#include "platform/windows/windows_time_zone.h"
 
 #include <windows.h>
 
@@ -23,11 +24,8 @@ public:
     // TZ, which Windows programs do not set.
     std::int32_t time_zone_bias_minutes() override {
         TIME_ZONE_INFORMATION zone{};
-        DWORD result = ::GetTimeZoneInformation(&zone);
-        if (result == TIME_ZONE_ID_INVALID)
-            return Platform::time_zone_bias_minutes();
-        // Bias plus StandardBias is the standard offset; daylight saving is never added.
-        return std::int32_t(zone.Bias + (result == TIME_ZONE_ID_UNKNOWN ? 0 : zone.StandardBias));
+        const DWORD result = ::GetTimeZoneInformation(&zone);
+        return standard_bias_minutes(zone, result).value_or(Platform::time_zone_bias_minutes());
     }
 
 private:
