@@ -2,6 +2,8 @@
 
 #include "updater/device/kv_kept_images.h"
 
+#include "platform/user_folders.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +15,9 @@ namespace hvx::updater {
 namespace fs = std::filesystem;
 
 fs::path KvKeptImages::DefaultRoot() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        return fs::path(state) / "hvx-kv-updater";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local" / "state" / "hvx-kv-updater";
-    return {};
+    std::string problem;
+    const fs::path state = platform::user_state_folder(problem);
+    return state.empty() ? fs::path() : state / "hvx-kv-updater";
 }
 
 std::string KvKeptImages::PlayerFolderName(const std::vector<std::uint8_t>& serial, std::uint16_t chipId) {

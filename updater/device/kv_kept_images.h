@@ -25,9 +25,10 @@ struct KvKeptFile {
 
 class KvKeptImages {
 public:
-    // The updater's folder in the user's state folder: $XDG_STATE_HOME
-    // (default ~/.local/state)/hvx-kv-updater. Empty when neither
-    // XDG_STATE_HOME nor HOME is set (nothing can be kept then).
+    // The updater's folder in the user's state folder (platform/user_folders.h):
+    // $XDG_STATE_HOME (default ~/.local/state)/hvx-kv-updater on Linux,
+    // %LOCALAPPDATA%\hvx-kv-updater on Windows. Empty when there is no state
+    // folder (nothing can be kept then).
     static std::filesystem::path DefaultRoot();
     // A folder name for a player from its chip serial number (hexadecimal),
     // or "chip<rev>-<serial>" when only the chip id is known as well; only

@@ -3,6 +3,7 @@
 // was skipped or did not fit, images left by an interrupted update, and the
 // HDS files.
 
+#include "platform/user_folders.h"
 #include "updater/device/kv_kept_images.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_select.h"
@@ -29,7 +30,7 @@ std::string LocalTime(const fs::path& file) {
         written - std::filesystem::file_time_type::clock::now());
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + since);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    ::localtime_r(&t, &tm);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
     return text;
@@ -50,7 +51,9 @@ int RunBackups(const Options& options) {
         }
     };
     if (root.empty()) {
-        const std::string message = "no state folder: neither XDG_STATE_HOME nor HOME is set";
+        std::string why;
+        platform::user_state_folder(why);
+        const std::string message = "no state folder: " + why;
         std::cerr << "kvdevice: " << message << "\n";
         report.Flag("ok", false);
         report.Text("error", "no_state_folder");
