@@ -108,7 +108,21 @@ png_version=$(version_of "$png_tar" libpng1.6)
 key=$(printf '%s\n' "$(basename "$wx_tar")" "$(basename "$zlib_tar")" "$(basename "$png_tar")" \
     "$("$cxx" -dumpfullversion)" "$cflags" "$cxxflags" "${wx_options[*]}" | sha256sum | cut -c1-10)
 prefix=$cache/wx-$wx_version-msw-$key
+# wx-config names zlib, libpng and wx's regex library as -l flags, which
+# CMake's FindwxWidgets looks up in the cross sysroot only (not where they are
+# here): they are named by their full paths instead. Idempotent, so a build
+# made before this step gets it on its next reuse.
+name_libraries_by_path() {
+    local config_script
+    config_script=$(readlink -f "$prefix/bin/wx-config")
+    sed -i -E \
+        -e "s#-l(wxregexu-[^ \"]*)#$prefix/lib/lib\\1.a#g" \
+        -e "s#-lpng( |\")#$prefix/lib/libpng.a\\1#g" \
+        -e "s#-lz( |\")#$prefix/lib/libz.a\\1#g" "$config_script"
+}
+
 if [[ -f $prefix/.built ]]; then
+    name_libraries_by_path
     echo "build-wx-msw.sh: wxWidgets $wx_version for MSW already built in $prefix" >&2
     echo "$prefix/bin/wx-config"
     exit 0
@@ -148,6 +162,8 @@ mkdir -p "$work/wx-build"
         "${wx_options[@]}" >"$work/wx.log" 2>&1 &&
     make -j"$jobs" >>"$work/wx.log" 2>&1 &&
     make install >>"$work/wx.log" 2>&1) || { echo "wxWidgets failed, see $work/wx.log" >&2; tail -n 20 "$work/wx.log" >&2; exit 1; }
+
+name_libraries_by_path
 
 printf 'wx %s\nzlib %s\nlibpng %s\ncxxflags %s\nseconds %s\n' "$wx_version" "$zlib_version" "$png_version" \
     "$cxxflags" "$(($(date +%s) - start))" >"$prefix/.built"
