@@ -216,16 +216,19 @@ TEST_F(RawDiskOnFile, SectorsAt64BitOffsetsAndShortReadsAreErrors) {
     std::vector<std::uint8_t> pattern((1 << 20) + 4096);
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = std::uint8_t(i * 131 + 7);
-    for (std::uint64_t offset : {0ull, (4ull << 30) - 512, 5ull << 30}) {
+    for (std::uint64_t offset : {(4ull << 30) - 512, 5ull << 30}) {
         ASSERT_EQ(disk->write(offset, pattern), 0) << offset;
         std::vector<std::uint8_t> back(pattern.size());
         ASSERT_EQ(disk->read(offset, back), 0) << offset;
         EXPECT_EQ(back, pattern) << offset;
     }
-    // The first 4 GiB were not touched by the writes above them.
-    std::vector<std::uint8_t> low(512);
-    ASSERT_EQ(disk->read((4ull << 30) - 1024, low), 0);
-    EXPECT_EQ(low, std::vector<std::uint8_t>(512, 0));
+    // Nothing landed where offsets cut to 32 bits would have put it: 5 GiB
+    // at 1 GiB, the part of the edge write past 4 GiB at the very start.
+    for (std::uint64_t offset : {1ull << 30, 0ull, (4ull << 30) - 1024}) {
+        std::vector<std::uint8_t> low(512);
+        ASSERT_EQ(disk->read(offset, low), 0) << offset;
+        EXPECT_EQ(low, std::vector<std::uint8_t>(512, 0)) << offset;
+    }
     // Reading across the end gives an error, never part of the data.
     std::vector<std::uint8_t> tail(1024, 0xAA);
     EXPECT_NE(disk->read(kSize - 512, tail), 0);
