@@ -3,8 +3,10 @@
 // descriptor (how a recorder this user may not open is recognised).
 
 #include "platform/windows/windows_access_problems.h"
+#include "platform/windows/windows_backend.h"
 #include "platform/windows/windows_time_zone.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -78,6 +80,35 @@ TEST(WindowsAccessProblems, RecorderNamesFromTheStorageDescriptor) {
     std::vector<std::uint8_t> cut = descriptor("HVX", "DVR");
     cut.resize(sizeof(STORAGE_DEVICE_DESCRIPTOR) + 2);
     EXPECT_EQ(windows::storage_names(cut).product, "");
+}
+
+TEST(WindowsDriveView, LettersTypesAndWhatIsNotADrive) {
+    auto platform = windows::make_windows_platform();
+    EXPECT_EQ(platform->name(), "windows");
+    DriveView& drives = platform->drives();
+    std::vector<char> letters = drives.letters();
+    ASSERT_FALSE(letters.empty());  // the system drive at least
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        EXPECT_TRUE(letters[i] >= 'A' && letters[i] <= 'Z') << letters[i];
+        if (i > 0) {
+            EXPECT_LT(letters[i - 1], letters[i]);
+        }
+        EXPECT_NE(drives.drive_type(letters[i]), DriveType::NoRootDir) << letters[i];
+    }
+    // A letter without a drive, and characters that are no letter at all.
+    char free_letter = 0;
+    for (char l = 'Z'; l >= 'D' && !free_letter; --l)
+        if (std::find(letters.begin(), letters.end(), l) == letters.end())
+            free_letter = l;
+    ASSERT_NE(free_letter, 0);
+    EXPECT_EQ(drives.drive_type(free_letter), DriveType::NoRootDir);
+    EXPECT_EQ(drives.open_volume(free_letter), nullptr);
+    EXPECT_FALSE(drives.root_folder(free_letter).has_value());
+    for (char bad : {'1', '\\', ':', '\0'}) {
+        EXPECT_EQ(drives.drive_type(bad), DriveType::NoRootDir) << int(bad);
+        EXPECT_EQ(drives.open_volume(bad), nullptr) << int(bad);
+        EXPECT_FALSE(drives.root_folder(bad).has_value()) << int(bad);
+    }
 }
 
 }  // namespace
