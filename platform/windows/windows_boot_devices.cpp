@@ -81,7 +81,7 @@ std::unique_ptr<DownloadPort> open_port(const std::string& path, DWORD share, in
 }
 
 // The output report length from the system's HID library, loaded by name
-// when needed; nullopt with `os_error` when it or its functions are missing
+// from the system folder when needed; nullopt with `os_error` when it or its functions are missing
 // or the capabilities cannot be read.
 std::optional<std::uint16_t> output_report_length(const std::string& path, int& os_error) {
     using GetPreparsed = BOOLEAN(WINAPI*)(HANDLE, PHIDP_PREPARSED_DATA*);
@@ -95,7 +95,7 @@ std::optional<std::uint16_t> output_report_length(const std::string& path, int& 
         os_error = last_errno();
         return std::nullopt;
     }
-    HMODULE hid = ::LoadLibraryW(L"hid.dll");
+    HMODULE hid = static_cast<HMODULE>(load_system_library(L"hid.dll"));
     if (!hid) {
         os_error = last_errno();
         return std::nullopt;

@@ -43,6 +43,17 @@ std::string win32_error_text(unsigned long error) {
     return text;
 }
 
+void* load_system_library(const wchar_t* file_name, unsigned long flags) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    std::wstring path(folder, length);
+    path += L"\\";
+    path += file_name;
+    return ::LoadLibraryExW(path.c_str(), nullptr, flags);
+}
+
 int errno_from_win32(unsigned long error) {
     switch (error) {
     case ERROR_SUCCESS:

@@ -186,7 +186,7 @@ public:
     std::optional<std::string> unsafe_removal_notice_title() override {
         if (os_class() != 2)
             return std::nullopt;
-        HMODULE module = ::LoadLibraryExW(L"hotplug.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        HMODULE module = static_cast<HMODULE>(load_system_library(L"hotplug.dll", LOAD_LIBRARY_AS_DATAFILE));
         if (!module)
             return std::nullopt;
         wchar_t text[256] = {};
