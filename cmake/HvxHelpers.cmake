@@ -21,7 +21,9 @@ function(hvx_program_conventions)
   if(TARGET hvxcam)
     list(APPEND programs $<TARGET_FILE:hvxcam>)
   endif()
-  if(HVX_BUILD_TESTS)
+  # The script runs the programs from a POSIX shell: Linux programs only (on
+  # Windows the command-line parity test covers them).
+  if(HVX_BUILD_TESTS AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
     add_test(NAME program_conventions
       COMMAND sh ${PROJECT_SOURCE_DIR}/tools/tests/program_conventions_test.sh ${programs})
     set_tests_properties(program_conventions PROPERTIES TIMEOUT 300)

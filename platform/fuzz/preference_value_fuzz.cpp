@@ -3,7 +3,7 @@
 // file store as the setup tool's language and settings mode; the text
 // conversions on the way keep what they can represent.
 
-#include "platform/linux/linux_preference_store.h"
+#include "platform/file_preference_store.h"
 #include "setup_tool/app/startup_preferences.h"
 #include "test_support/fuzz_check.h"
 #include "test_support/temp_folder.h"

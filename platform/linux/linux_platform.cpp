@@ -9,7 +9,7 @@ namespace {
 
 class LinuxPlatform : public Platform {
 public:
-    LinuxPlatform() : preferences_(FilePreferenceStore::from_environment()) {}
+    LinuxPlatform() : preferences_(linux_preference_store_from_environment()) {}
     std::string name() const override { return "linux"; }
     PreferenceStore& preferences() override { return *preferences_; }
     DriveView& drives() override { return drives_; }

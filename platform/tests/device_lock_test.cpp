@@ -1,4 +1,5 @@
 #include "platform/device_lock.h"
+#include "platform/environment.h"
 
 #include "test_support/temp_folder.h"
 
@@ -17,13 +18,13 @@ public:
     explicit SimFolderEnvironment(const std::string& folder) {
         if (const char* old = std::getenv("HVX_SIM"))
             old_ = old;
-        ::setenv("HVX_SIM", folder.c_str(), 1);
+        set_environment_variable("HVX_SIM", folder.c_str());
     }
     ~SimFolderEnvironment() {
         if (old_)
-            ::setenv("HVX_SIM", old_->c_str(), 1);
+            set_environment_variable("HVX_SIM", old_->c_str());
         else
-            ::unsetenv("HVX_SIM");
+            unset_environment_variable("HVX_SIM");
     }
 
 private:

@@ -1,9 +1,8 @@
-#include "platform/linux/linux_preference_store.h"
+#include "platform/file_preference_store.h"
 #include "test_support/temp_folder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace hvx::platform {
 namespace {
@@ -76,11 +75,15 @@ TEST_F(PreferenceStoreTest, MalformedPathsAndDamagedValues) {
 }
 
 TEST_F(PreferenceStoreTest, ReadOnlyKeyCannotBeOpenedForSetting) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
     ASSERT_TRUE(store.create(Hive::HKEY_LOCAL_MACHINE, kKey));
     auto folder = store.key_folder(Hive::HKEY_LOCAL_MACHINE, kKey);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes anywhere, and Windows ignores a folder's read-only attribute.
+    if (std::ofstream(folder / "probe").is_open()) {
+        fs::remove(folder / "probe");
+        fs::permissions(folder, fs::perms::owner_all);
+        GTEST_SKIP() << "this user can write the read-only folder";
+    }
     EXPECT_EQ(store.open(Hive::HKEY_LOCAL_MACHINE, kKey, KeyAccess::Set), nullptr);
     EXPECT_NE(store.open(Hive::HKEY_LOCAL_MACHINE, kKey, KeyAccess::Query), nullptr);
     fs::permissions(folder, fs::perms::owner_all);

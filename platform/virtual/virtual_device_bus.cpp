@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace hvx::platform {
 
@@ -126,33 +123,29 @@ void VirtualDeviceNotifier::start(Callback callback) {
     // Devices present at start are not news: the program's first scan finds them.
     for (const auto& d : sim::SimFolder(folder_).on_bus())
         plugged_[d.name] = d.to_text();
-    watcher_.start([this] { watch(); });
+    watch_ = watch_folder(folder_);
+    running_ = true;
+    thread_ = std::thread([this] { watch(); });
 }
 
 void VirtualDeviceNotifier::stop() {
-    watcher_.stop();
+    if (!running_.exchange(false))
+        return;
+    watch_->wake();
+    if (thread_.joinable())
+        thread_.join();
+    watch_.reset();
 }
 
 void VirtualDeviceNotifier::watch() {
-    int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_fd >= 0)
-        ::inotify_add_watch(inotify_fd, folder_.c_str(),
-                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
-    while (watcher_.running()) {
-        // inotify wakes us at once; the timeout also covers folders it cannot watch.
-        pollfd fds[2] = {{watcher_.wake_fd(), POLLIN, 0}, {inotify_fd, POLLIN, 0}};
-        ::poll(fds, inotify_fd >= 0 ? 2 : 1, 250);
-        if (!watcher_.running())
+    while (running_) {
+        // The folder's change notification wakes us at once; the timeout
+        // also covers folders the system cannot watch.
+        watch_->wait(std::chrono::milliseconds(250));
+        if (!running_)
             break;
-        if (inotify_fd >= 0 && (fds[1].revents & POLLIN)) {
-            char buffer[4096];
-            while (::read(inotify_fd, buffer, sizeof buffer) > 0) {
-            }
-        }
         rescan();
     }
-    if (inotify_fd >= 0)
-        ::close(inotify_fd);
 }
 
 void VirtualDeviceNotifier::rescan() {

@@ -5,7 +5,7 @@
 
 #include "platform/device_notifier.h"
 #include "platform/drive_view.h"
-#include "platform/linux/linux_watcher_thread.h"
+#include "platform/folder_watch.h"
 
 #include <atomic>
 #include <filesystem>
@@ -60,7 +60,9 @@ private:
     std::filesystem::path folder_;
     Callback callback_;
     std::map<std::string, std::string> plugged_;  // device name -> description text
-    WatcherThread watcher_;
+    std::unique_ptr<FolderWatch> watch_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
 };
 
 }  // namespace hvx::platform

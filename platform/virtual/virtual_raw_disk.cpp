@@ -11,6 +11,14 @@
 #include <cerrno>
 #include <vector>
 
+// A reader with no card answers as the native disks do: with the C library's
+// "no medium" code where it has one (glibc), else "no such device".
+#ifdef ENOMEDIUM
+constexpr int kNoMedium = ENOMEDIUM;
+#else
+constexpr int kNoMedium = ENODEV;
+#endif
+
 namespace hvx::platform {
 
 namespace fs = std::filesystem;
@@ -145,7 +153,7 @@ private:
         cdb[0] = 0x25;
         sim::ScsiReply reply = run(cdb, {}, 8);
         if (reply.status != 0)
-            return reply.sense.size() > 2 && (reply.sense[2] & 0x0F) == 0x02 ? ENOMEDIUM : EIO;
+            return reply.sense.size() > 2 && (reply.sense[2] & 0x0F) == 0x02 ? kNoMedium : EIO;
         if (reply.data.size() < 8)
             return EIO;
         auto be32 = [&](std::size_t at) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
 
 namespace hvx::platform {
 
@@ -43,10 +44,8 @@ public:
     int os_class() override { return locked([&] { return os_class_; }); }
     bool is_user_admin() override { return locked([&] { return admin_; }); }
     std::uint16_t user_default_language() override { return locked([&] { return language_; }); }
-    std::string os_error_text(int error) override {
-        char buffer[256];
-        return ::strerror_r(error, buffer, sizeof buffer);
-    }
+    // Virtual errors are C library codes on every system.
+    std::string os_error_text(int error) override { return std::generic_category().message(error); }
 
     InstanceResult acquire_instance(const std::string& name, std::unique_ptr<InstanceLock>& lock,
                                     int& os_error) override {

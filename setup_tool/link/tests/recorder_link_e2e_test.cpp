@@ -4,6 +4,7 @@
 // reaction receives; the simulator's state file shows what the recorder holds.
 
 #include "platform/device_lock.h"
+#include "platform/environment.h"
 #include "setup_tool/link/device_state_record.h"
 #include "setup_tool/link/model_registry.h"
 #include "setup_tool/link/tests/link_rig.h"
@@ -308,14 +309,14 @@ public:
     explicit scoped_time_zone(const char* tz) {
         if (const char* old = std::getenv("TZ"))
             old_ = old;
-        ::setenv("TZ", tz, 1);
+        platform::set_environment_variable("TZ", tz);
         ::tzset();
     }
     ~scoped_time_zone() {
         if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
+            platform::set_environment_variable("TZ", old_->c_str());
         else
-            ::unsetenv("TZ");
+            platform::unset_environment_variable("TZ");
         ::tzset();
     }
 

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Cross-builds the kit and its tests for Windows (tools/build-windows.sh) and
+# runs every test that needs no window under wine64, through CTest, in a
+# scratch wine prefix with its own HOME and temporary folder, so nothing of
+# the user's own wine or settings is touched. Prints each test's time and a
+# summary; exits non-zero when anything fails.
+#
+#   tools/test-windows.sh [ctest arguments...]     e.g. tools/test-windows.sh -R platform
+# HVX_JOBS sets the build's job count and CTest's (default 6 and 4).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${HVX_WIN_BUILD_DIR:-$root/build-win}
+started=$(date +%s.%N)
+elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# wine64 runs the tests (the toolchain is installed by build-windows.sh).
+packages=(wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[ -x "$wine" ] || { echo "test-windows.sh: no wine64" >&2; exit 1; }
+
+"$root/tools/build-windows.sh"
+build_time=$(elapsed "$started")
+
+scratch=$(mktemp -d)
+cleanup() {
+  # Only this prefix's server: other wine users on the machine keep theirs.
+  WINEPREFIX="$scratch/wine" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko: their installers would ask with a window, and no test needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+export TMPDIR="$scratch/tmp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
+# No display: a test that needed one would fail here instead of opening a window.
+unset DISPLAY WAYLAND_DISPLAY
+
+# Wine makes the prefix on its first start; once, before the tests run in parallel.
+prefix_started=$(date +%s.%N)
+"$wine" wineboot -i >/dev/null 2>&1
+# Tests that make (hidden) windows get wine's null graphics driver: no display needed.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+prefix_time=$(elapsed "$prefix_started")
+
+status=0
+tests_started=$(date +%s.%N)
+# Window tests (label gui) need wx for MSW and a display: tools/build-windows.sh --gui.
+ctest --test-dir "$build" -LE gui -j "${HVX_CTEST_JOBS:-4}" --output-on-failure --timeout 600 "$@" || status=$?
+
+# The Linux and Windows command-line tools give the same answers (when that test exists).
+parity=$root/tools/tests/windows_cli_parity.sh
+if [ -x "$parity" ] && [ $# -eq 0 ]; then
+  echo "== $parity"
+  WINE="$wine" HVX_WIN_BUILD_DIR="$build" "$parity" || status=1
+fi
+tests_time=$(elapsed "$tests_started")
+
+echo
+echo "Windows build ${build_time} s, wine prefix ${prefix_time} s, tests ${tests_time} s, total $(elapsed "$started") s"
+if ((status)); then
+  echo "test-windows.sh: FAILED"
+else
+  echo "test-windows.sh: all passed"
+fi
+exit "$status"
