@@ -170,7 +170,8 @@ TEST(WindowsLocksAcrossProcesses, Holder) {
     lock->set_raise_handler([] { return true; });
     DeviceLockAttempt device = lock_file_exclusively(std::string(folder) + "\\hvx-device-player.lock");
     ASSERT_EQ(device.result, DeviceLockResult::Locked);
-    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"hvx-test-holder-" + std::to_wstring(::GetCurrentProcessId())).c_str());
+    const std::wstring ready_name = L"hvx-test-holder-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, ready_name.c_str());
     if (ready)
         ::SetEvent(ready);
     ::Sleep(30000);

@@ -38,15 +38,16 @@ struct WindowsDeviceNotifier::Thread {
         ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
         // A hidden top-level window rather than a message-only one: the
         // volume broadcasts reach top-level windows only.
-        HWND window = ::CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+        HWND window =
+            ::CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
         HDEVNOTIFY registration = nullptr;
         if (window) {
             ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
             DEV_BROADCAST_DEVICEINTERFACE_W filter{};
             filter.dbcc_size = sizeof filter;
             filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-            registration = ::RegisterDeviceNotificationW(window, &filter,
-                                                         DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+            registration = ::RegisterDeviceNotificationW(
+                window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
         }
         {
             std::lock_guard lock(mutex);

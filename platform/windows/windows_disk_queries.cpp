@@ -102,7 +102,8 @@ std::vector<std::uint32_t> volume_disks(HANDLE volume, int& os_error) {
 
 namespace {
 constexpr std::size_t kSlots = 4;
-constexpr std::size_t kLayoutBytes = offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry) + kSlots * sizeof(PARTITION_INFORMATION_EX);
+constexpr std::size_t kLayoutBytes =
+    offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry) + kSlots * sizeof(PARTITION_INFORMATION_EX);
 }  // namespace
 
 std::optional<PartitionLayout> layout_from_system(const std::vector<std::uint8_t>& bytes) {
