@@ -201,7 +201,7 @@ TEST(ReadChunk, BadChunksAreRefusedAndLoseNothing) {
     struct bad_case { const char* name; std::vector<std::uint8_t> bytes; chunk_status status; };
     std::vector<bad_case> cases{
         {"empty", {}, chunk_status::wrong_size},
-        {"truncated to 47 bytes", std::vector<std::uint8_t>(valid().begin(), valid().end() - 1), chunk_status::wrong_size},
+        {"truncated to 47 bytes", valid(), chunk_status::wrong_size},
         {"one byte too many", {}, chunk_status::wrong_size},
         {"kind 0", valid(), chunk_status::no_schedule},
         {"kind 1", valid(), chunk_status::no_schedule},
@@ -211,6 +211,7 @@ TEST(ReadChunk, BadChunksAreRefusedAndLoseNothing) {
         {"kind 3, index 3", valid(), chunk_status::outside_model},
         {"kind 3, index 0xFF", valid(), chunk_status::outside_model},
     };
+    cases[1].bytes.pop_back();
     cases[2].bytes = valid();
     cases[2].bytes.push_back(0);
     cases[3].bytes[0] = 0;

@@ -73,7 +73,22 @@ TEST(ByteArray, CopiesSizesAndOwnership) {
     EXPECT_EQ(Content(a), (std::vector<std::uint8_t>{0, 9, 8, 7}));
     EXPECT_EQ(a.SetSize(6), 0);
     EXPECT_EQ(Content(a), (std::vector<std::uint8_t>{0, 9, 8, 7, 0, 0}));
+}
 
+// AddressSanitizer's allocator aborts on an impossible size instead of
+// throwing std::bad_alloc, so the refusal can only be seen without it.
+#if defined(__SANITIZE_ADDRESS__)
+#define HVX_ALLOCATOR_ABORTS_ON_HUGE_SIZES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HVX_ALLOCATOR_ABORTS_ON_HUGE_SIZES 1
+#endif
+#endif
+
+TEST(ByteArray, AnImpossibleSizeIsRefusedWithMinus1) {
+#ifdef HVX_ALLOCATOR_ABORTS_ON_HUGE_SIZES
+    GTEST_SKIP() << "the sanitizer's allocator aborts instead of throwing";
+#endif
     CKvByteArray huge(SIZE_MAX / 2);
     EXPECT_EQ(huge.GetLastError(), -1);
     EXPECT_EQ(huge.GetSize(), 0u);

@@ -124,7 +124,7 @@ TEST_F(FwImagesFixture, AChangedOrVanishedFileIsReadAgain) {
 
 TEST_F(FwImagesFixture, AFailedLoadIsReportedEveryTimeAndHoldsNoBytes) {
     // A binary header cut short: the load fails with -12 each time it is asked.
-    std::vector<std::uint8_t> cut = FullHeaderImage(0, 0x50, 0);
+    std::vector<std::uint8_t> cut = FullHeaderImage(0, 0x60, 0);
     cut.resize(0x48);
     WriteFile("one.sb", cut);
     for (int attempt = 0; attempt < 2; ++attempt) {
