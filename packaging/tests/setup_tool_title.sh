@@ -21,8 +21,10 @@ export HVX_SIM="$work/devices" HVX_REGISTRY="$work/registry"
 pid=$!
 for _ in $(seq 300); do
   window=$(xdotool search --onlyvisible --pid "$pid" --class HVXCamSetupTool 2>/dev/null | head -n 1 || true)
-  if [ -n "$window" ]; then
-    xdotool getwindowname "$window"
+  # A window found during start-up can be gone by the time its name is asked
+  # (BadWindow, empty name): look again until a window answers with a title.
+  if [ -n "$window" ] && name=$(xdotool getwindowname "$window" 2>/dev/null) && [ -n "$name" ]; then
+    printf '%s\n' "$name"
     grep -i "catalog" "$work/log" >&2 || true
     exit 0
   fi

@@ -56,6 +56,10 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
       platform_(platform),
       locale_(locale),
       settings_mode_(settings_mode) {
+    // The pages are drawn for this size inside the frame: on a system whose
+    // frame size counts the caption and borders (Windows), the frame grows
+    // around it instead of cutting the banner and the pages.
+    SetClientSize(size);
     if (wxBitmap icon = load_resource_bitmap("IDR_MAINFRAME"); icon.IsOk()) {
         wxIcon frame_icon;
         frame_icon.CopyFromBitmap(icon);
@@ -256,7 +260,7 @@ wxDialog* wxMainFrame::innermost_schedule_dialog() const {
     wxDialog* innermost = nullptr;
     int innermost_depth = -1;
     for (wxWindow* w : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(w, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(w);
         if (!dialog || !dialog->IsModal())
             continue;
         int depth = 0;

@@ -201,7 +201,7 @@ TEST_F(MainFrameTest, UnplugEndsTheOpenScheduleDialogsInnermostFirstAsCancelled)
     // Should the reaction never come, the loops end anyway (and the test fails).
     safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal())
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
                 d->EndModal(wxID_ABORT);
     });
     safety.StartOnce(20000);

@@ -539,7 +539,7 @@ void CKvUpdaterDlg::SetEnabled(int id, bool on) {
 
 void CKvUpdaterDlg::SetValue(int id, const std::string& text) {
     wxWindow* window = FindWindow(id);
-    if (auto* edit = wxDynamicCast(window, wxTextCtrl))
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(window))
         edit->ChangeValue(ToWx(text));
     else if (window)
         window->SetLabel(ToWx(text));

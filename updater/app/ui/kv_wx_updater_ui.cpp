@@ -23,7 +23,7 @@ bool WxUpdaterUi::RaiseMainWindow() {
     if (!wxTheApp)
         return false;
     wxTheApp->CallAfter([] {
-        if (auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) {
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
             if (top->IsIconized())
                 top->Iconize(false);
             top->Raise();

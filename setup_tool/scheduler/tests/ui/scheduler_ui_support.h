@@ -111,7 +111,7 @@ private:
 // The modal dialog that is shown now and is not `except`, or null.
 inline wxDialog* shown_modal(const wxString& title) {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal() && d->GetTitle() == title && d->IsShownOnScreen())
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->GetTitle() == title && d->IsShownOnScreen())
             return d;
     return nullptr;
 }
@@ -119,7 +119,7 @@ inline wxDialog* shown_modal(const wxString& title) {
 // Ends every modal dialog, so that a failed script cannot hang the test.
 inline void end_all_modals() {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal())
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
             d->EndModal(wxID_ABORT);
 }
 

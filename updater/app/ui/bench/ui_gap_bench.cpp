@@ -124,7 +124,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override {
         ++asked;
-        if (wxDynamicCast(dialog, wxMessageDialog))
+        if (dynamic_cast<wxMessageDialog*>(dialog))
             return wxID_YES;
         if (dynamic_cast<hvx::updater::CKvMessageBox*>(dialog)) {
             wxWindow* yes = dialog->FindWindow(hvx::updater::CKvMessageBox::kIdYes);

@@ -138,7 +138,7 @@ TEST(MessageBox, LongLineWrapsWithinThreeFifthsOfTheScreen) {
 void ExpectTextsFit(CKvMessageBox& box, const std::string& text, const std::string& details) {
     for (auto [id, wanted] : {std::pair{int(CKvMessageBox::kIdText), text},
                               std::pair{int(CKvMessageBox::kIdDetails), details}}) {
-        auto* label = wxDynamicCast(box.FindWindow(id), wxStaticText);
+        auto* label = dynamic_cast<wxStaticText*>(box.FindWindow(id));
         ASSERT_NE(label, nullptr);
         SCOPED_TRACE(id == CKvMessageBox::kIdText ? "main text" : "details");
         wxSize size = label->GetSize(), best = label->GetBestSize();
@@ -235,7 +235,7 @@ TEST(MessageBox, EveryLanguageShowsItsTextsWhole) {
             ExpectTextsFit(box, c.text, c.details);
             for (auto [id, stringId] : {std::pair{int(CKvMessageBox::kIdOk), 4016}, {int(CKvMessageBox::kIdYes), 4014},
                                         {int(CKvMessageBox::kIdNo), 4015}, {int(CKvMessageBox::kIdCollapse), 4012}}) {
-                auto* button = wxDynamicCast(box.FindWindow(id), wxButton);
+                auto* button = dynamic_cast<wxButton*>(box.FindWindow(id));
                 ASSERT_NE(button, nullptr);
                 EXPECT_EQ(button->GetLabel(), wxString::FromUTF8(tableText(stringId))) << stringId;
                 if (button->IsShown()) {

@@ -85,7 +85,7 @@ public:
         if (prepare)
             prepare(*app.Updater());
         std::unique_ptr<MainDialog> dialog = WxUpdaterUi::CreateMainDialog(app, layout);
-        dlg = wxDynamicCast(wxTheApp->GetTopWindow(), CKvUpdaterDlg);
+        dlg = dynamic_cast<CKvUpdaterDlg*>(wxTheApp->GetTopWindow());
         if (script && dlg) {
             // A timer, not a queued call: the start-up's event processing
             // before the modal run must not spin on a call queued again.
@@ -195,7 +195,7 @@ public:
 };
 
 std::string StatusOf(CKvUpdaterDlg& d) {
-    return std::string(wxDynamicCast(d.FindWindow(CKvUpdaterDlg::kIdStatus), wxTextCtrl)->GetValue().utf8_str());
+    return std::string(dynamic_cast<wxTextCtrl*>(d.FindWindow(CKvUpdaterDlg::kIdStatus))->GetValue().utf8_str());
 }
 
 bool Enabled(CKvUpdaterDlg& d, int id) {
@@ -278,7 +278,7 @@ void Click(wxWindow* window) {
 
 std::string Text(CKvUpdaterDlg& d, int id) {
     wxWindow* w = d.FindWindow(id);
-    if (auto* edit = wxDynamicCast(w, wxTextCtrl))
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(w))
         return std::string(edit->GetValue().utf8_str());
     return w ? std::string(w->GetLabel().utf8_str()) : std::string("<none>");
 }
@@ -592,7 +592,7 @@ TEST(UpdaterDialog, BroadcastsDroppedWhileDetectingAndAfterStart) {
 // in the standard layout checking "Format Data Area" asks string 3162 and
 // No unchecks it again.
 TEST(UpdaterDialog, CheckBoxRules) {
-    auto checked = [](CKvUpdaterDlg& d, int id) { return wxDynamicCast(d.FindWindow(id), wxCheckBox)->GetValue(); };
+    auto checked = [](CKvUpdaterDlg& d, int id) { return dynamic_cast<wxCheckBox*>(d.FindWindow(id))->GetValue(); };
     {
         DialogRig rig;
         rig.AddPlayer("p", PlayerMode::Hostlink);

@@ -55,19 +55,19 @@ public:
     void Window(wxWindow& w) {
         if (!w.IsShown())
             return;
-        if (auto* label = wxDynamicCast(&w, wxStaticText))
+        if (auto* label = dynamic_cast<wxStaticText*>(&w))
             Static(*label);
-        else if (auto* box = wxDynamicCast(&w, wxStaticBox))
+        else if (auto* box = dynamic_cast<wxStaticBox*>(&w))
             Box(*box);
-        else if (dynamic_cast<wxAnyButton*>(&w) || wxDynamicCast(&w, wxCheckBox) || wxDynamicCast(&w, wxRadioButton))
+        else if (dynamic_cast<wxAnyButton*>(&w) || dynamic_cast<wxCheckBox*>(&w) || dynamic_cast<wxRadioButton*>(&w))
             Labelled(w);
-        else if (auto* list = wxDynamicCast(&w, wxListCtrl))
+        else if (auto* list = dynamic_cast<wxListCtrl*>(&w))
             List(*list);
-        else if (auto* choice = wxDynamicCast(&w, wxChoice))
+        else if (auto* choice = dynamic_cast<wxChoice*>(&w))
             Items(w, choice->GetStrings());
-        else if (auto* combo = wxDynamicCast(&w, wxComboBox))
+        else if (auto* combo = dynamic_cast<wxComboBox*>(&w))
             Items(w, combo->GetStrings());
-        else if (auto* field = wxDynamicCast(&w, wxTextCtrl); field && !field->IsEditable() && !field->IsMultiLine())
+        else if (auto* field = dynamic_cast<wxTextCtrl*>(&w); field && !field->IsEditable() && !field->IsMultiLine())
             Text(w, field->GetValue(), field->GetClientSize().x - 4, "value");
 
         if (!w.IsTopLevel())
@@ -163,9 +163,9 @@ private:
             const wxRect theirs = other->GetRect();
             if (!mine.Intersects(theirs))
                 continue;
-            if (wxDynamicCast(&w, wxStaticBox) && mine.Contains(theirs))
+            if (dynamic_cast<wxStaticBox*>(&w) && mine.Contains(theirs))
                 continue;
-            if (wxDynamicCast(other, wxStaticBox) && theirs.Contains(mine))
+            if (dynamic_cast<wxStaticBox*>(other) && theirs.Contains(mine))
                 continue;
             Problem(w, "overlaps " + Name(*other));
         }
@@ -195,7 +195,7 @@ std::vector<std::string> TextFitProblems(wxWindow& top, const FitOptions& option
 std::string ShownText(wxWindow& control) {
     wxString text = LabelText(control);
     // A wrap breaks a line at a space, which it replaces.
-    if (wxDynamicCast(&control, wxStaticText))
+    if (dynamic_cast<wxStaticText*>(&control))
         text.Replace("\n", " ");
     return Utf8(text);
 }
@@ -216,7 +216,7 @@ std::vector<std::string> TableTextProblems(wxWindow& top, CKvResource& resource,
         }
         const std::string wanted = Utf8(WithoutMnemonics(table));
         std::string shown = ShownText(*control);
-        if (wxDynamicCast(control, wxStaticText)) {
+        if (dynamic_cast<wxStaticText*>(control)) {
             // Compare against the table text with its own breaks as spaces.
             std::string flat = wanted;
             for (char& c : flat)

@@ -44,7 +44,7 @@ TEST(AboutDialog, ShowsTextsWithoutTheirPadding) {
     int widest = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto* label = wxDynamicCast(about.FindWindow(c.id), wxStaticText);
+        auto* label = dynamic_cast<wxStaticText*>(about.FindWindow(c.id));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(std::string(label->GetLabelText().utf8_str()), c.text);
         int extent = label->GetTextExtent(c.text).GetWidth();
