@@ -3,8 +3,8 @@
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
 #
-#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), then the fuzz
-#                              replays under AddressSanitizer and UBSan (what CI runs)
+#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), then the whole
+#                              suite again under AddressSanitizer and UBSan (what CI runs)
 #   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
@@ -69,13 +69,15 @@ if [ "$mode" = normal ]; then
   echo "== Debian packages: build, lintian, install, run, remove"
   "$root/tools/package-test.sh" "${HVX_BUILD_DIR:-$root/build}" || status=1
 fi
-if [ "$mode" = fuzz ] || [ "$mode" = normal ]; then
+if [ "$mode" = fuzz ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
   sanitizer_build "$asan" address,undefined hvx_fuzz_targets
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 -L fuzz) || status=1
 fi
-if [ "$mode" = sanitize ]; then
-  echo "== AddressSanitizer and UBSan"
+# The whole suite again, GUI tests and fuzz replays included, built with the
+# sanitizers (about 9 minutes of build on 5 cores from a cold cache, 7 of run).
+if [ "$mode" = sanitize ] || [ "$mode" = normal ]; then
+  echo "== The whole suite with AddressSanitizer and UBSan"
   sanitizer_build "$asan" address,undefined
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 "$@") || status=1
 fi
