@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,11 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kvupdater-test-XXXXXX";
-        path_ = mkdtemp(pattern);
+        // A name nobody else has: create_directory fails on one that exists.
+        std::random_device random;
+        do
+            path_ = std::filesystem::temp_directory_path() / ("kvupdater-test-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(path_));
         std::filesystem::current_path(path_);
     }
     ~ScratchFolder() {

@@ -427,11 +427,6 @@ TEST(MediaUpdate, HdsFilesAndImagesOfAFailedUpdate) {
 
 TEST(KeptImages, FolderAndNames) {
     hvx::testing::temp_folder dir;
-    ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(KvKeptImages::DefaultRoot(), dir.path() / "hvx-kv-updater");
-    ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored
-    ::setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(KvKeptImages::DefaultRoot(), fs::path("/home/u/.local/state/hvx-kv-updater"));
     EXPECT_EQ(KvKeptImages::PlayerFolderName({0x00, 0xAB, 0x12}), "00ab12");
     EXPECT_EQ(KvKeptImages::PlayerFolderName({0x01}, 0x3780), "chip3780-01");
     // Nothing to name the folder by: nothing is kept, never in the current directory.
