@@ -18,7 +18,9 @@ wxArrayString catalog_prefixes(const wxString& program) {
     if (program.empty())
         return prefixes;
     const wxString folder = wxFileName(program).GetPath();
-    for (const char* relative : {HVX_INSTALLED_CATALOGS, "../lang"}) {
+    // "lang" beside the program is where the Windows package puts them, so a
+    // start from a shortcut with another working folder still finds them.
+    for (const char* relative : {"lang", HVX_INSTALLED_CATALOGS, "../lang"}) {
         wxFileName candidate = wxFileName::DirName(folder + wxFILE_SEP_PATH + relative);
         candidate.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         prefixes.Add(candidate.GetPath());

@@ -11,26 +11,28 @@ std::string installed(const std::string& bin) {
     return (std::filesystem::path(bin) / HVX_INSTALLED_CATALOGS).lexically_normal().string();
 }
 
-// "./lang" under the working folder stays the first place; then the installed
-// catalogs beside <prefix>/bin, then the build tree's beside setup_tool/app.
-TEST(CatalogFolders, WorkingFolderFirstThenInstalledThenBuildTree) {
+// "./lang" under the working folder stays the first place; then "lang" beside
+// the program (the Windows package's layout), the installed catalogs beside
+// <prefix>/bin, then the build tree's beside setup_tool/app.
+TEST(CatalogFolders, WorkingFolderFirstThenBesideTheProgramThenInstalledThenBuildTree) {
     struct Case {
         const char* program;
-        std::string installed, build;
+        std::string beside, installed, build;
     };
     const Case cases[] = {
-        {"/usr/bin/HVXCamSetupTool", installed("/usr/bin"), "/usr/lang"},
-        {"/opt/hvx cam/bin/HVXCamSetupTool", installed("/opt/hvx cam/bin"), "/opt/hvx cam/lang"},
-        {"/work/build/setup_tool/app/HVXCamSetupTool", installed("/work/build/setup_tool/app"),
-         "/work/build/setup_tool/lang"},
+        {"/usr/bin/HVXCamSetupTool", "/usr/bin/lang", installed("/usr/bin"), "/usr/lang"},
+        {"/opt/hvx cam/HVXCamSetupTool.exe", "/opt/hvx cam/lang", installed("/opt/hvx cam"), "/opt/lang"},
+        {"/work/build/setup_tool/app/HVXCamSetupTool", "/work/build/setup_tool/app/lang",
+         installed("/work/build/setup_tool/app"), "/work/build/setup_tool/lang"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         wxArrayString prefixes = catalog_prefixes(c.program);
-        ASSERT_EQ(prefixes.size(), 3u);
+        ASSERT_EQ(prefixes.size(), 4u);
         EXPECT_EQ(prefixes[0], "./lang");
-        EXPECT_EQ(prefixes[1], c.installed);
-        EXPECT_EQ(prefixes[2], c.build);
+        EXPECT_EQ(prefixes[1], c.beside);
+        EXPECT_EQ(prefixes[2], c.installed);
+        EXPECT_EQ(prefixes[3], c.build);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,11 @@ int CheckCommandLine(int argc, char** argv, const std::string& commandLine) {
 
 int main(int argc, char** argv) {
     // The usage text names the program as it is called here.
-    std::string program = argc > 0 ? argv[0] : "";
-    program = program.substr(program.find_last_of('/') + 1);
+    // Named without its folder, and without ".exe" where programs carry it.
+    std::filesystem::path called = argc > 0 ? argv[0] : "";
+    if (called.extension() == ".exe" || called.extension() == ".EXE")
+        called.replace_extension();
+    std::string program = called.filename().string();
     if (!program.empty())
         hvx::updater::CKvCmdLineProcessor::SetProgramName(program);
 
