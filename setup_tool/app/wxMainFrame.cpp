@@ -58,8 +58,10 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size, wxLocale* lo
       settings_mode_(settings_mode) {
     // The pages are drawn for this size inside the frame: on a system whose
     // frame size counts the caption and borders (Windows), the frame grows
-    // around it instead of cutting the banner and the pages.
-    SetClientSize(size);
+    // around it instead of cutting the banner and the pages. Where the frame
+    // is its inside already (GTK without a window manager) nothing changes.
+    if (GetClientSize() != size)
+        SetClientSize(size);
     if (wxBitmap icon = load_resource_bitmap("IDR_MAINFRAME"); icon.IsOk()) {
         wxIcon frame_icon;
         frame_icon.CopyFromBitmap(icon);
