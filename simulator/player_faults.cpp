@@ -1,11 +1,11 @@
 #include "simulator/player_faults.h"
 
 #include "simulator/atomic_file.h"
+#include "simulator/os/sim_file.h"
 #include "simulator/sim_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace hvx::sim {
 
@@ -58,8 +58,7 @@ CountedFault count_command(const fs::path& root, const std::string& name, Device
     if (!now)
         return CountedFault::None;
     if (now->extra.count(kCommandLogKey) && now->extra.at(kCommandLogKey) == "1") {
-        std::ofstream log(root / (name + ".d") / kCommandLogFile, std::ios::binary | std::ios::app);
-        log << command_text(cdb) << "\n";
+        os::append_to_file(root / (name + ".d") / kCommandLogFile, command_text(cdb) + "\n");
     }
     if (!now->extra.count(kFailAtKey) && !now->extra.count(kUnplugAtKey)) {
         copy_count(*now, mine, kFailAtKey);

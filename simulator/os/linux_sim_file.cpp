@@ -131,6 +131,14 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     return text.str();
 }
 
+bool append_to_file(const std::filesystem::path& file, const std::string& text) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && written;
+}
+
 std::optional<std::uint64_t> allocated_bytes(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)

@@ -67,6 +67,11 @@ std::string replace_file(const std::filesystem::path& from, const std::filesyste
 // not stop another process from replacing or removing it meanwhile.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
+// Adds `text` at the end of the file (made when missing) in one write that
+// the system places at the end, so writers in several threads or processes
+// never overwrite each other's lines. False when it could not.
+bool append_to_file(const std::filesystem::path& file, const std::string& text);
+
 // Bytes of disk the file occupies (less than its size when it has holes).
 std::optional<std::uint64_t> allocated_bytes(const std::filesystem::path& file);
 

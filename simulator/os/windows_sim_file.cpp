@@ -233,6 +233,27 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     return ok ? std::optional<std::string>(std::move(text)) : std::nullopt;
 }
 
+bool append_to_file(const std::filesystem::path& file, const std::string& text) {
+    // Append access puts every write at the end, as O_APPEND does (the C
+    // runtime's append mode seeks first, which races). Wine emulates that
+    // with a seek of its own, so a lock on a byte far past any line keeps
+    // appenders in turn there too; readers are not held up by it.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (!with_patience(std::chrono::milliseconds(200), [&] {
+            h = CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        }))
+        return false;
+    OVERLAPPED far_byte = at_offset(1ull << 62);
+    const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte) != 0;
+    DWORD n = 0;
+    const bool written = WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr) && n == text.size();
+    if (locked)
+        UnlockFileEx(h, 0, 1, 0, &far_byte);
+    return CloseHandle(h) && written;
+}
+
 std::optional<std::uint64_t> allocated_bytes(const std::filesystem::path& file) {
     HANDLE h = open_for_attributes(file);
     if (h == INVALID_HANDLE_VALUE)

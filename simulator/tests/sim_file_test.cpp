@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace hvx::sim {
@@ -103,6 +104,27 @@ TEST(AtomicFile, ReplacesAFileWhileAnotherReaderHasItOpen) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         leftovers += entry.path() != file;
     EXPECT_EQ(leftovers, 0u) << "no temporary file stays behind";
+}
+
+TEST(SimFile, AppendsFromManyThreadsLoseNoLine) {
+    testing::temp_folder dir;
+    const auto log = dir.path() / "commands.log";
+    constexpr int kThreads = 8, kLines = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i)
+                EXPECT_TRUE(os::append_to_file(log, "c1 23 thread " + std::to_string(t) + "\n"));
+        });
+    for (auto& w : writers)
+        w.join();
+    std::ifstream in(log, std::ios::binary);
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(in, line);)
+        ++seen[line];
+    ASSERT_EQ(seen.size(), std::size_t(kThreads)) << "every line whole";
+    for (const auto& [line, count] : seen)
+        EXPECT_EQ(count, kLines) << line;
 }
 
 TEST(AtomicFile, StampTellsOneVersionFromTheNext) {
