@@ -67,22 +67,37 @@ int volume_control(HANDLE volume, DWORD code) {
 }
 
 // Every volume of the system (lettered or not) that lies on disk `disk`.
-std::vector<std::wstring> volumes_on_disk(std::uint32_t disk) {
+// A volume that cannot be examined makes the answer unknown (`os_error`):
+// a lock that skipped it could leave a mounted file system on the disk.
+// Volumes that lie on no disk at all (optical, network) are no such case.
+std::vector<std::wstring> volumes_on_disk(std::uint32_t disk, int& os_error) {
     std::vector<std::wstring> found;
+    os_error = 0;
     wchar_t name[MAX_PATH] = {};
     HANDLE search = ::FindFirstVolumeW(name, MAX_PATH);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        os_error = last_errno();
         return found;
+    }
     do {
         std::wstring path(name);
         if (!path.empty() && path.back() == L'\\')
             path.pop_back();  // the volume device, not its root folder
         Handle volume(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                     nullptr));
-        if (!volume.valid())
-            continue;
-        int os_error = 0;
-        auto disks = volume_disks(volume.get(), os_error);
+        if (!volume.valid()) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NOT_READY || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                continue;  // no medium, or gone since it was listed
+            os_error = errno_from_win32(error);
+            break;
+        }
+        int extents_error = 0;
+        auto disks = volume_disks(volume.get(), extents_error);
+        if (disks.empty() && extents_error != ENOTSUP) {
+            os_error = extents_error;
+            break;
+        }
         if (std::find(disks.begin(), disks.end(), disk) != disks.end())
             found.push_back(path);
     } while (::FindNextVolumeW(search, name, MAX_PATH));
@@ -165,7 +180,11 @@ public:
             return ENOTSUP;  // without its number the disk's volumes are unknown
         // A whole disk is in exclusive use when every volume on it is locked;
         // the locks last as long as their handles.
-        for (const std::wstring& path : volumes_on_disk(*disk_)) {
+        int listing_error = 0;
+        const std::vector<std::wstring> volumes = volumes_on_disk(*disk_, listing_error);
+        if (listing_error)
+            return listing_error;
+        for (const std::wstring& path : volumes) {
             int os_error = 0, refusal = 0;
             Handle volume = open_device(path, os_error, refusal);
             int err = volume.valid() ? refusal : os_error;
@@ -208,7 +227,11 @@ public:
                     return err;
             return 0;
         }
-        for (const std::wstring& path : volumes_on_disk(*disk_)) {
+        int listing_error = 0;
+        const std::vector<std::wstring> volumes = volumes_on_disk(*disk_, listing_error);
+        if (listing_error)
+            return listing_error;
+        for (const std::wstring& path : volumes) {
             int os_error = 0, refusal = 0;
             Handle volume = open_device(path, os_error, refusal);
             if (!volume.valid())
