@@ -95,11 +95,11 @@ TEST_F(DeviceAnswers, ShortSectorReadsAreErrors) {
         // The same steps pass against a player that answers in full.
         ASSERT_NO_FATAL_FAILURE(Make({}));
         EXPECT_EQ(step.run(*this), 0) << step.name;
-        ASSERT_EQ(bus.destroy("p"), "");
+        ASSERT_EQ(DestroyPlayer(), "");
 
         ASSERT_NO_FATAL_FAILURE(Make({{sim::kFaultShortRead, "yes"}}));
         EXPECT_EQ(step.run(*this), -3) << step.name;
-        ASSERT_EQ(bus.destroy("p"), "");
+        ASSERT_EQ(DestroyPlayer(), "");
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(DeviceAnswers, SectorSizesNoPlayerHasAreRefused) {
             // No sector was read or written.
             EXPECT_EQ(std::count(transport->commands.begin(), transport->commands.end(), "c0 13"), 0);
             EXPECT_EQ(std::count(transport->commands.begin(), transport->commands.end(), "c1 23"), 0);
-            ASSERT_EQ(bus.destroy("p"), "");
+            ASSERT_EQ(DestroyPlayer(), "");
         }
     ASSERT_NO_FATAL_FAILURE(Make({{sim::kFaultSectorSize, "0x78000000"}}));
     std::uint32_t size = 0;
@@ -192,7 +192,7 @@ TEST_F(DeviceAnswers, DrivesOutsideTheTableSendNothing) {
                                 [](const std::string& l) { return l.find("255") != std::string::npos; }),
                   0)
             << step.name;
-        ASSERT_EQ(bus.destroy("p"), "");
+        ASSERT_EQ(DestroyPlayer(), "");
     }
 }
 

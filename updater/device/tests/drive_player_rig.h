@@ -170,6 +170,14 @@ public:
         transport = std::make_unique<PlayerTransport>(updater.get(), *player);
     }
 
+    // Unplugs and removes the player made by MakeRig, after letting go of
+    // it: Windows removes no file this process still has open.
+    std::string DestroyPlayer() {
+        transport.reset();
+        player.reset();
+        return bus.destroy("p");
+    }
+
     // The allocation-table entry of drive `number` as the device reports it.
     KvAllocationEntry Entry(std::uint8_t number) {
         auto state = bus.player_state("p");

@@ -171,7 +171,7 @@ TEST_F(FormatterSteps, StepFailuresAreReturned) {
         transport->failures[c.step] = c.error;
         EXPECT_EQ(Formatter()->Format(c.mediaErased, "HVXCAM", 6, 0), c.result) << c.step;
         EXPECT_EQ(transport->trace.back(), c.lastStep) << c.step;
-        ASSERT_EQ(bus.destroy("p"), "");
+        ASSERT_EQ(DestroyPlayer(), "");
     }
 }
 

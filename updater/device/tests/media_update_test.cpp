@@ -305,8 +305,10 @@ TEST(MediaUpdate, SaveAndRestoreEdges) {
         std::ofstream(kept.PathOf(kHdsFolderName) / "a.hds") << "kept";
         f.steps.failAt = "erase";
         EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_HDS), -40);
-        std::ifstream left(kept.PathOf(kHdsFolderName) / "a.hds");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "kept");
+        {  // closed before the next update: Windows removes no file that is open
+            std::ifstream left(kept.PathOf(kHdsFolderName) / "a.hds");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "kept");
+        }
         f.steps.failAt.clear();
         f.steps.calls.clear();
         EXPECT_EQ(update.UpdateMedia(OP_FORMAT_DATA | OP_HDS), 0);
