@@ -4,10 +4,11 @@
 # command-line tools (hvxcam, kvdevice, hvxsim) as static .exe files that run
 # on their own, and the tests (tools/test-windows.sh runs them under wine).
 #
-#   tools/build-windows.sh [--gui] [--package] [ninja targets...]
+#   tools/build-windows.sh [--gui] [--package] [--keep-going] [targets...]
 #   --gui      also builds wxWidgets for MSW (tools/windows/build-wx-msw.sh,
 #              cached outside the tree) and the window programs into build-win-gui/
 #   --package  then packs the build (tools/windows/package-windows.sh)
+#   --keep-going  builds every target that can be built when one fails
 # HVX_JOBS sets the build's job count (default 6).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,12 +16,14 @@ build=${HVX_WIN_BUILD_DIR:-$root/build-win}
 jobs=${HVX_JOBS:-6}
 gui=0
 package=0
+ninja_args=()
 targets=()
 for arg in "$@"; do
   case $arg in
     --gui) gui=1 ;;
     --package) package=1 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --keep-going) ninja_args=(-k 0) ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$arg") ;;
   esac
 done
@@ -43,7 +46,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
+cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"} ${ninja_args[@]+-- "${ninja_args[@]}"}
 
 package_dir=$build
 if ((gui)); then

@@ -29,7 +29,12 @@ fi
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || { echo "test-windows.sh: no wine64" >&2; exit 1; }
 
-"$root/tools/build-windows.sh"
+status=0
+# A part that does not build fails the run, but the tests of the parts that did still run.
+if ! "$root/tools/build-windows.sh" --keep-going; then
+  echo "test-windows.sh: the Windows build failed; running the tests that were built" >&2
+  status=1
+fi
 build_time=$(elapsed "$started")
 
 scratch=$(mktemp -d)
@@ -51,11 +56,13 @@ unset DISPLAY WAYLAND_DISPLAY
 # Wine makes the prefix on its first start; once, before the tests run in parallel.
 prefix_started=$(date +%s.%N)
 "$wine" wineboot -i >/dev/null 2>&1
-# Tests that make (hidden) windows get wine's null graphics driver: no display needed.
+# Tests that make (hidden) windows get wine's null graphics driver: no display
+# needed. The desktop process wineboot started keeps the driver it began with,
+# so the prefix's server is left to stop before the tests start it anew.
 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$(dirname "$wine")/wineserver" -w
 prefix_time=$(elapsed "$prefix_started")
 
-status=0
 tests_started=$(date +%s.%N)
 # Window tests (label gui) need wx for MSW and a display: tools/build-windows.sh --gui.
 ctest --test-dir "$build" -LE gui -j "${HVX_CTEST_JOBS:-4}" --output-on-failure --timeout 600 "$@" || status=$?
