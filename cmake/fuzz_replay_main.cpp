@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const auto& file : files) {
-        std::fprintf(stderr, "replaying %s\n", file.c_str());
+        std::fprintf(stderr, "replaying %s\n", file.string().c_str());
         std::ifstream in(file, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // A heap block of exactly the input's size, so reading past its end is
