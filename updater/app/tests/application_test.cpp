@@ -3,6 +3,7 @@
 #include "updater/app/kv_application.h"
 #include "updater/app/kv_autoplay.h"
 #include "updater/app/kv_window_closer.h"
+#include "updater/app/tests/special_files.h"
 #include "updater/app/tests/updater_test_support.h"
 
 #include <filesystem>
@@ -96,12 +97,15 @@ TEST_F(StartupFixture, SilentLogRunWritesTitleVersionAndDriveTable) {
 
 TEST_F(StartupFixture, RefusedLogPathIsReportedAndLeftAlone) {
     std::ofstream("victim.txt") << "precious";
-    std::filesystem::create_symlink("victim.txt", "log.txt");
+    // A link where the test may make one, else a folder: both are refused.
+    const bool link = MakeSymlink("victim.txt", "log.txt");
+    if (!link)
+        std::filesystem::create_directory("log.txt");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Run("/silent /log log.txt"), 0);
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("log.txt"), std::string::npos) << said;
-    EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+    EXPECT_NE(said.find(link ? "symbolic link" : "not a regular file"), std::string::npos) << said;
     EXPECT_EQ(ReadFile("victim.txt"), "precious");
 }
 

@@ -3,6 +3,7 @@
 #include "updater/app/kv_fw_resource_id.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
+#include "updater/app/tests/special_files.h"
 #include "updater/app/tests/updater_test_support.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -163,15 +163,16 @@ TEST_F(FirmwareFixture, UnusableFilesAreNoFiles) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::function<void()> plant;
+        std::function<bool()> plant;  // false: the system has no such thing
     } cases[] = {
-        {"directory", [] { fs::create_directory("one.sb"); }},
-        {"link to a directory", [] { fs::create_directory("folder"); fs::create_symlink("folder", "one.sb"); }},
-        {"FIFO", [] { ASSERT_EQ(::mkfifo("one.sb", 0600), 0); }},
-        {"device", [] { fs::create_symlink("/dev/zero", "one.sb"); }},
+        {"directory", [] { return fs::create_directory("one.sb"); }},
+        {"link to a directory", [] { return fs::create_directory("folder") && MakeSymlink("folder", "one.sb"); }},
+        {"FIFO", [] { return MakeFifo("one.sb"); }},
+        {"device", [] { return !ZeroDevicePath().empty() && MakeSymlink(ZeroDevicePath(), "one.sb"); }},
         {"larger than any image", [] {
              std::ofstream("one.sb").put('x');
              fs::resize_file("one.sb", CKvFwComponent::kMaxImageBytes + 1);  // sparse: costs no disk
+             return true;
          }},
     };
     const std::string bound = "Product Version: 5.6.7\rComponent Version: 8.9.10\r";
@@ -186,7 +187,8 @@ TEST_F(FirmwareFixture, UnusableFilesAreNoFiles) {
             std::error_code ignored;
             fs::remove_all("one.sb", ignored);
             fs::remove_all("folder", ignored);
-            c.plant();
+            if (!c.plant())
+                continue;
             updater_->Error().Clear();
             CKvFwComponent component(updater_.get(), 1, 0x0409);
             if (withBound) {
@@ -204,10 +206,11 @@ TEST_F(FirmwareFixture, UnusableFilesAreNoFiles) {
     // A link to a real image file is that file.
     fs::remove_all("one.sb");
     WriteFile("image.bin", std::string("Product Version: 1.1.1\n"));
-    fs::create_symlink("image.bin", "one.sb");
-    CKvFwComponent linked(updater_.get(), 1, 0x0409);
-    EXPECT_EQ(linked.GetLastError(), 0);
-    EXPECT_FALSE(linked.FromResource());
+    if (MakeSymlink("image.bin", "one.sb")) {
+        CKvFwComponent linked(updater_.get(), 1, 0x0409);
+        EXPECT_EQ(linked.GetLastError(), 0);
+        EXPECT_FALSE(linked.FromResource());
+    }
 }
 
 TEST_F(FirmwareFixture, BoundResourceIsTheFallback) {

@@ -1,11 +1,13 @@
 #include "updater/app/kv_logger.h"
+#include "updater/app/tests/special_files.h"
 #include "updater/app/tests/updater_test_support.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace hvx::updater;
 using namespace hvx::updater::testing;
@@ -78,24 +80,26 @@ TEST(Logger, RefusesLinksAndFilesThatAreNotPlain) {
     namespace fs = std::filesystem;
     std::ofstream("victim.txt") << "precious";
     fs::create_directory("folder");
-    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-    fs::create_symlink("victim.txt", "to-victim.txt");
-    fs::create_symlink("nowhere.txt", "dangling.txt");
-    fs::create_symlink("folder", "to-folder");
     std::ofstream("two-names.txt") << "kept too";
     fs::create_hard_link("two-names.txt", "second-name.txt");
     struct Case {
-        const char* path;
+        std::string path;
         const char* reason;
-    } cases[] = {
-        {"to-victim.txt", "symbolic link"},
-        {"dangling.txt", "symbolic link"},
-        {"to-folder", "symbolic link"},
+    };
+    std::vector<Case> cases = {
         {"folder", "not a regular file"},
-        {"pipe", "not a regular file"},
-        {"/dev/null", "not a regular file"},
+        {NullDevicePath(), "not a regular file"},
         {"second-name.txt", "other names"},
     };
+    // Planted where the system (and the test's rights) allow.
+    const bool fifo = MakeFifo("pipe");
+    if (fifo)
+        cases.push_back({"pipe", "not a regular file"});
+    for (const auto& [target, link] : {std::pair<const char*, const char*>{"victim.txt", "to-victim.txt"},
+                                       {"nowhere.txt", "dangling.txt"},
+                                       {"folder", "to-folder"}})
+        if (MakeSymlink(target, link))
+            cases.push_back({link, "symbolic link"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CKvLogger logger(c.path, true);
@@ -108,7 +112,7 @@ TEST(Logger, RefusesLinksAndFilesThatAreNotPlain) {
     EXPECT_EQ(ReadFile("victim.txt"), "precious");
     EXPECT_EQ(ReadFile("two-names.txt"), "kept too");
     EXPECT_FALSE(fs::exists("nowhere.txt"));
-    EXPECT_TRUE(fs::is_fifo("pipe"));
+    EXPECT_EQ(fs::is_fifo("pipe"), fifo);
 
     // A plain file, new or old, is still a log; turning logging off is no problem.
     std::ofstream("old.txt") << "old";
