@@ -81,6 +81,54 @@ HANDLE open_for_attributes(const std::filesystem::path& file) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Windows refuses to rename over a file while anyone has it open, even for
+// a moment to read it, and wine offers no rename that ignores readers. So
+// this program's readers and writers of one small file take turns through a
+// mutex named after the file's full path (case folded, as the file system
+// compares names); other programs are waited out by retrying.
+class FileTurn {
+public:
+    explicit FileTurn(const std::filesystem::path& file) {
+        std::wstring path(MAX_PATH, L'\0');
+        DWORD n = GetFullPathNameW(file.c_str(), DWORD(path.size()), path.data(), nullptr);
+        if (n >= path.size()) {
+            path.resize(n);
+            n = GetFullPathNameW(file.c_str(), DWORD(path.size()), path.data(), nullptr);
+        }
+        path.resize(n < path.size() ? n : 0);
+        if (path.empty())
+            path = file.wstring();
+        CharLowerBuffW(path.data(), DWORD(path.size()));
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (wchar_t c : path) {
+            hash ^= std::uint64_t(c);
+            hash *= 1099511628211ull;
+        }
+        std::wstring name = L"Local\\hvx-sim-file-";
+        for (int shift = 60; shift >= 0; shift -= 4)
+            name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+        mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+        // Abandoned by a program that died holding it: the file is whole
+        // anyway. Past the wait, go on without a turn and rely on retrying.
+        const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, 2000) : WAIT_FAILED;
+        if (mutex_ && waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            CloseHandle(mutex_);
+            mutex_ = nullptr;
+        }
+    }
+    ~FileTurn() {
+        if (mutex_) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+private:
+    HANDLE mutex_ = nullptr;
+};
+
 }  // namespace
 
 SimFile::~SimFile() {
@@ -201,8 +249,9 @@ std::string SimFile::close() {
 }
 
 std::string replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // Unlike Linux, Windows refuses to rename over a file that someone has
-    // open, even for a moment to read it: wait such a reader out.
+    // Readers of the source do not matter (they open it shared for deletion);
+    // readers of the target do.
+    FileTurn turn(to);
     if (with_patience(std::chrono::milliseconds(2000),
                       [&] { return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }))
         return {};
@@ -210,6 +259,7 @@ std::string replace_file(const std::filesystem::path& from, const std::filesyste
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+    FileTurn turn(file);
     HANDLE h = INVALID_HANDLE_VALUE;
     // A file in the middle of being replaced or removed refuses opens briefly.
     if (!with_patience(std::chrono::milliseconds(200), [&] {
@@ -274,6 +324,7 @@ namespace hvx::sim {
 // over this one is another index. The write and change times move with a
 // write in place.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& file) {
+    os::FileTurn turn(file);
     HANDLE h = os::open_for_attributes(file);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -125,6 +126,34 @@ TEST(SimFile, AppendsFromManyThreadsLoseNoLine) {
     ASSERT_EQ(seen.size(), std::size_t(kThreads)) << "every line whole";
     for (const auto& [line, count] : seen)
         EXPECT_EQ(count, kLines) << line;
+}
+
+TEST(AtomicFile, ReadersAndAWriterTogetherSeeWholeVersionsOnly) {
+    // A program polling a description while another rewrites it per command.
+    testing::temp_folder dir;
+    const auto file = dir.path() / "p.dev";
+    const std::string versions[] = {"fail_at=3\nmode=hostlink\n", "mode=updater\n"};
+    ASSERT_EQ(write_atomically(file, versions[0]), "");
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, bad{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            while (!done) {
+                auto text = read_text_file(file, nullptr);
+                bad += !text || (*text != versions[0] && *text != versions[1]);
+                ++reads;
+                (void)file_stamp(file);
+            }
+        });
+    int failed_writes = 0;
+    for (int i = 0; i < 200; ++i)
+        failed_writes += !write_atomically(file, versions[i % 2]).empty();
+    done = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ(failed_writes, 0);
+    EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST(AtomicFile, StampTellsOneVersionFromTheNext) {
