@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Renders the Windows programs under wine64 inside Xvfb and writes
 # docs/screenshots/windows-*.png (or into OUT_DIR): the setup tool on a
-# virtual R42 recorder (Date Time and Settings pages, and the Option page in
-# German), Setup's language window, and KvUpdaterApp on a virtual player with
-# the sample deployment. The virtual devices are made by the Linux hvxsim; the
+# virtual R42 recorder (Date Time and Settings pages, Settings and Option in
+# German, Profiles in French), Setup's language window, and KvUpdaterApp on a
+# virtual player with the sample deployment. The virtual devices are made by the Linux hvxsim; the
 # programs find them through HVX_SIM as a Windows path (Z:\...).
 #
 # Usage: tools/windows/windows-screenshots.sh [BUILD_DIR] [OUT_DIR]
@@ -89,7 +89,8 @@ if [[ -n $setup_tool ]]; then
     HVX_SIM=$work/recorders "$hvxsim" create cam --model R42 >/dev/null
     sim=$(winpath "$work/recorders")
     # name, language, settings mode, tab (tab centres from the window's top left)
-    for state in "date-time en_US 0 -" "settings en_US 1 settings" "option-de de_DE 0 option"; do
+    for state in "date-time en_US 0 -" "settings en_US 1 settings" "option-de de_DE 0 option" \
+        "settings-de de_DE 1 settings" "profiles-fr fr_FR 0 settings"; do
         read -r name language mode tab <<<"$state"
         preferences "$language" "$mode"
         # Started from its build folder's parent, where ./lang holds the catalogs.
