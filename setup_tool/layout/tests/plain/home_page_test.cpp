@@ -1,7 +1,7 @@
 #include "setup_tool/layout/home_page.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 namespace hvx::setup {
 namespace {
@@ -39,12 +39,12 @@ TEST(HomePage, EnvironmentOverridesTheDefaultWithAWebAddressOnly) {
     };
     for (const auto& c : cases) {
         if (c.value == nullptr)
-            unsetenv(HOME_PAGE_VARIABLE);
+            wxUnsetEnv(HOME_PAGE_VARIABLE);
         else
-            setenv(HOME_PAGE_VARIABLE, c.value, 1);
+            wxSetEnv(HOME_PAGE_VARIABLE, c.value);
         EXPECT_EQ(home_page_address(), c.expected) << (c.value ? c.value : "(unset)");
     }
-    unsetenv(HOME_PAGE_VARIABLE);
+    wxUnsetEnv(HOME_PAGE_VARIABLE);
     EXPECT_TRUE(is_web_address(DEFAULT_HOME_PAGE));
 }
 
