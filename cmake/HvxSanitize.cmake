@@ -3,6 +3,13 @@
 # tools/test.sh --sanitize and --tsan use their own build folders for this.
 set(HVX_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
 
+# Seconds a test program may run. ThreadSanitizer runs the device layer's
+# interruption sweep five to ten times slower, so its limit grows with it.
+set(HVX_TEST_TIMEOUT 120)
+if(HVX_SANITIZE MATCHES "thread")
+  set(HVX_TEST_TIMEOUT 600)
+endif()
+
 if(HVX_SANITIZE)
   # Any report stops the program, so a finding fails its test instead of
   # scrolling past in the log.

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -28,7 +29,10 @@ struct listing_fault {
     int entries_given = 0;
     int failures_given = 0;
 };
-listing_fault fault;
+// The recorder link's worker threads list folders too, while a test sets and
+// clears the fault.
+std::mutex fault_mutex;
+listing_fault fault;  // guarded by fault_mutex
 
 bool lists_faulty_folder(DIR* dir) {
     if (fault.entries_before_failure < 0)
@@ -45,13 +49,16 @@ extern "C" struct dirent* interposed_readdir(DIR* dir) __asm__("readdir");
 extern "C" struct dirent* interposed_readdir(DIR* dir) {
     using readdir_function = struct dirent* (*)(DIR*);
     static auto real = reinterpret_cast<readdir_function>(::dlsym(RTLD_NEXT, "readdir"));
-    if (lists_faulty_folder(dir)) {
-        if (fault.entries_given >= fault.entries_before_failure) {
-            ++fault.failures_given;
-            errno = EIO;
-            return nullptr;
+    {
+        std::lock_guard lock(fault_mutex);
+        if (lists_faulty_folder(dir)) {
+            if (fault.entries_given >= fault.entries_before_failure) {
+                ++fault.failures_given;
+                errno = EIO;
+                return nullptr;
+            }
+            ++fault.entries_given;
         }
-        ++fault.entries_given;
     }
     return real(dir);
 }
@@ -67,10 +74,17 @@ public:
     faulty_listing(const fs::path& folder, int entries) {
         struct stat st {};
         EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        std::lock_guard lock(fault_mutex);
         fault = {st.st_dev, st.st_ino, entries, 0, 0};
     }
-    ~faulty_listing() { fault = {}; }
-    int failures_given() const { return fault.failures_given; }
+    ~faulty_listing() {
+        std::lock_guard lock(fault_mutex);
+        fault = {};
+    }
+    int failures_given() const {
+        std::lock_guard lock(fault_mutex);
+        return fault.failures_given;
+    }
 };
 
 void touch(const fs::path& file) { std::ofstream(file) << "x"; }

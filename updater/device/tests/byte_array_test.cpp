@@ -75,12 +75,12 @@ TEST(ByteArray, CopiesSizesAndOwnership) {
     EXPECT_EQ(Content(a), (std::vector<std::uint8_t>{0, 9, 8, 7, 0, 0}));
 }
 
-// AddressSanitizer's allocator aborts on an impossible size instead of
-// throwing std::bad_alloc, so the refusal can only be seen without it.
-#if defined(__SANITIZE_ADDRESS__)
+// The address and thread sanitizers' allocators abort on an impossible size
+// instead of throwing std::bad_alloc, so the refusal can only be seen without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HVX_ALLOCATOR_ABORTS_ON_HUGE_SIZES 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define HVX_ALLOCATOR_ABORTS_ON_HUGE_SIZES 1
 #endif
 #endif
