@@ -59,18 +59,18 @@ TEST_F(HvxcamProgram, ARecorderThatCannotBeReadIsAFailureNotData) {
 }
 
 TEST_F(HvxcamProgram, TimeoutWaitsForARecorderToBePluggedIn) {
-    auto pid = start({"show", "--timeout", "20"});
+    auto program = start({"show", "--timeout", "20"});
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     add("cam", "R45", 'E');
-    auto r = finish(pid);
+    auto r = finish(std::move(program));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_HAS(r.out, "drive:       E:\nmodel:       R45\n");
 
     // The chosen drive is waited for too, even with another recorder present.
-    pid = start({"show", "--drive", "F", "--timeout", "20"});
+    program = start({"show", "--drive", "F", "--timeout", "20"});
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     add("car", "R42", 'F');
-    r = finish(pid);
+    r = finish(std::move(program));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_HAS(r.out, "drive:       F:\nmodel:       R42\n");
 

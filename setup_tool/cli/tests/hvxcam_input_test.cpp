@@ -1,13 +1,14 @@
 // Input hvxcam refuses before anything is sent, what it says about the
-// recordings set-clock renames, and how a schedule load is completed.
+// recordings set-clock renames, and how a schedule load is completed (a load
+// the recorder cut off: linux_hvxcam_cutoff_test.cpp).
 
 #include "setup_tool/cli/schedule_text.h"
 #include "setup_tool/cli/tests/hvxcam_program.h"
 #include "setup_tool/scheduler/scheduler_chunk.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace hvx::setup::cli {
 namespace {
@@ -91,63 +92,17 @@ TEST_F(HvxcamProgram, RunningAScheduleLoadAgainCompletesAPartlyWrittenOne) {
     EXPECT_HAS(printed.out, other.substr(7));
 }
 
-// Marks a file immutable while it lives: it still reads, but replacing it
-// fails, so every write to a virtual recorder is not taken. Needs the right
-// to set the flag and a file system that keeps it.
-class immutable_file {
-public:
-    explicit immutable_file(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY)) {
-        int flags = 0;
-        set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
-               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~immutable_file() {
-        int flags = 0;
-        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    immutable_file(const immutable_file&) = delete;
-    immutable_file& operator=(const immutable_file&) = delete;
-    bool set() const { return set_; }
-
-private:
-    int fd_;
-    bool set_ = false;
-};
-
-TEST_F(HvxcamProgram, AScheduleSendCutOffSaysItMayBePartlyWrittenAndAgainCompletesIt) {
-    add("cam", "R45", 'E');
-    ASSERT_EQ(run({"schedule", "load", write_file("week.txt", kWeek).string(), "--schedule-mode"}).status, 0);
-    const std::string other = "kind 3\nTue 00:00-06:00 record,voice\n";
-    auto file = write_file("other.txt", other);
-    {
-        immutable_file lock(bus.state_file("cam"));
-        if (!lock.set())
-            GTEST_SKIP() << "the immutable flag cannot be set here";
-        auto r = run({"schedule", "load", file.string()});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_HAS(r.err, "did not take the write");
-        EXPECT_HAS(r.err, "hvxcam: the schedule may be partly written (some days new, some old). "
-                          "Running the same command again completes it\n");
-        r = run({"write-settings", "--bytes", std::string(94, '0') + "01"});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.find("partly written"), std::string::npos) << "no schedule was sent";
-    }
-    auto r = run({"schedule", "load", file.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto expected = parse_schedule_text(other, 3);
-    ASSERT_TRUE(expected.model);
-    EXPECT_EQ(slots_of(state("cam"), 3), expected.model->slots);
-}
-
 TEST_F(HvxcamProgram, BadInputSaysWhyWithStatusTwo) {
     add("cam", "R45", 'E');
     const auto before = read_text(bus.state_file("cam"));
     auto plain = write_file("plain.txt", "x");
+    // A name under a plain file: the system's own reason (Linux: not a
+    // directory; Windows: no such file).
+    errno = 0;
+    std::FILE* under_plain = std::fopen((plain / "x").string().c_str(), "rb");
+    const std::string under_plain_error = std::strerror(errno);
+    if (under_plain)
+        std::fclose(under_plain);
     struct input_case {
         std::vector<std::string> args;
         std::string error;
@@ -158,7 +113,7 @@ TEST_F(HvxcamProgram, BadInputSaysWhyWithStatusTwo) {
              {{"schedule", "load", folder.path().string()}, "it is a folder, not a file"},
              {{"write-settings", "--file", (folder.path() / "missing.hex").string()},
               "missing.hex: No such file or directory"},
-             {{"schedule", "load", (plain / "x").string()}, "plain.txt/x: Not a directory"},
+             {{"schedule", "load", (plain / "x").string()}, (plain / "x").string() + ": " + under_plain_error},
              {{"write-settings", "--bytes", std::string(96, 'f')}, "a settings block of all 0xFF is never sent"},
              {{"write-settings", "--file", write_file("ff.hex", std::string(96, 'F')).string()}, "all 0xFF"},
              {{"schedule", "load", write_file("pir.txt", "Mon 01:00-02:00 record\nTue 01:00-02:00 record,pir\n").string()},

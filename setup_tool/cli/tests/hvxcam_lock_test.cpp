@@ -4,6 +4,7 @@
 // here the way every program of the kit takes it.
 
 #include "platform/device_lock.h"
+#include "platform/environment.h"
 #include "setup_tool/cli/tests/hvxcam_program.h"
 #include "setup_tool/link/dvr_interface.h"
 
@@ -19,9 +20,9 @@ const std::string kBlock =
 
 // The lock file lives under the virtual bus's folder, as for the program.
 platform::DeviceLockAttempt lock_recorder(const sim::SimFolder& bus, char letter) {
-    ::setenv("HVX_SIM", bus.root().c_str(), 1);
+    platform::set_environment_variable("HVX_SIM", bus.root().string());
     auto attempt = platform::try_lock_device(recorder_lock_identity(letter));
-    ::unsetenv("HVX_SIM");
+    platform::unset_environment_variable("HVX_SIM");
     return attempt;
 }
 

@@ -4,17 +4,14 @@
 
 #include "simulator/recorder_state.h"
 #include "simulator/sim_folder.h"
+#include "test_support/program_runner.h"
 #include "test_support/temp_folder.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <memory>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace hvx::setup::cli {
 
@@ -31,6 +28,16 @@ inline std::string read_text(const std::filesystem::path& file) {
     return text.str();
 }
 
+// A program's output as text: Windows programs end their lines with "\r\n"
+// (the C runtime's text mode), which is the same text as "\n" elsewhere.
+inline std::string text_of_output(std::string bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            text.push_back(bytes[i]);
+    return text;
+}
+
 inline std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -44,10 +51,10 @@ protected:
 
     // Starts hvxcam with the virtual bus (unless `sim` is false) and the time
     // zone given; its output goes to files `finish` reads.
-    pid_t start(std::vector<std::string> args, const std::string& tz = "UTC0", bool sim = true) {
+    std::unique_ptr<testing::started_program> start(std::vector<std::string> args, const std::string& tz = "UTC0",
+                                                    bool sim = true) {
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
+        for (const std::string& entry : testing::current_environment()) {
             if (entry.rfind("HVX_SIM=", 0) && entry.rfind("TZ=", 0) && entry.rfind("HVX_TRACE=", 0) &&
                 entry.rfind("HVX_REGISTRY=", 0))
                 env.push_back(entry);
@@ -57,39 +64,16 @@ protected:
         env.push_back("TZ=" + tz);
         env.push_back("HVX_REGISTRY=" + (folder.path() / "registry").string());
 
-        std::vector<char*> envp, argv;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = HVXCAM_PATH;
-        argv.push_back(program.data());
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        auto out_file = folder.path() / "out.txt", err_file = folder.path() / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return testing::start_program(HVXCAM_PATH, args, env, folder.path() / "out.txt", folder.path() / "err.txt");
     }
 
     // Waits for a program `start` began and collects what it printed.
-    program_run finish(pid_t pid) {
+    program_run finish(std::unique_ptr<testing::started_program> program) {
         program_run r;
-        if (pid) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        }
-        r.out = read_text(folder.path() / "out.txt");
-        r.err = read_text(folder.path() / "err.txt");
+        if (program)
+            r.status = program->wait();
+        r.out = text_of_output(read_text(folder.path() / "out.txt"));
+        r.err = text_of_output(read_text(folder.path() / "err.txt"));
         return r;
     }
 

@@ -1,0 +1,156 @@
+#include "test_support/program_runner.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <windows.h>
+
+namespace hvx::testing {
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(std::size_t(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+// One argument as the C runtime's command-line parser reads it back:
+// quoted when it holds blanks or quotes (or is empty), backslashes doubled
+// only where they come before a quote.
+void append_argument(std::wstring& line, const std::wstring& arg) {
+    if (!line.empty())
+        line += L' ';
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+// The block CreateProcessW takes: entries sorted by name without regard to
+// case, each ended by a null, the whole ended by one more.
+std::wstring environment_block(const std::vector<std::string>& environment) {
+    std::vector<std::wstring> entries;
+    for (const auto& e : environment)
+        entries.push_back(widen(e));
+    auto name_of = [](const std::wstring& entry) {
+        std::wstring name = entry.substr(0, entry.find(L'=', 1));
+        std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towupper(c); });
+        return name;
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const std::wstring& a, const std::wstring& b) { return name_of(a) < name_of(b); });
+    std::wstring block;
+    for (const auto& e : entries) {
+        block += e;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class windows_program : public started_program {
+public:
+    explicit windows_program(HANDLE process) : process_(process) {}
+    ~windows_program() override {
+        if (process_) {
+            ::WaitForSingleObject(process_, INFINITE);
+            ::CloseHandle(process_);
+        }
+    }
+    int wait() override {
+        if (!process_ || ::WaitForSingleObject(process_, INFINITE) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        bool known = ::GetExitCodeProcess(process_, &code);
+        ::CloseHandle(process_);
+        process_ = nullptr;
+        return known ? int(code) : -1;
+    }
+
+private:
+    HANDLE process_;
+};
+
+}  // namespace
+
+std::unique_ptr<started_program> start_program(const std::filesystem::path& program,
+                                               const std::vector<std::string>& args,
+                                               const std::vector<std::string>& environment,
+                                               const std::filesystem::path& out_file,
+                                               const std::filesystem::path& err_file) {
+    std::wstring application = program.wstring();
+    std::wstring line;
+    append_argument(line, application);
+    for (const auto& a : args)
+        append_argument(line, widen(a));
+    std::wstring block = environment_block(environment);
+
+    HANDLE in = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = inheritable_file(out_file.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritable_file(err_file.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION info{};
+    bool started = false;
+    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
+                                   &info);
+    }
+    for (HANDLE h : {in, out, err})
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+    if (!started)
+        return nullptr;
+    ::CloseHandle(info.hThread);
+    return std::make_unique<windows_program>(info.hProcess);
+}
+
+std::vector<std::string> current_environment() {
+    std::vector<std::string> result;
+    wchar_t* strings = ::GetEnvironmentStringsW();
+    if (!strings)
+        return result;
+    for (const wchar_t* e = strings; *e; e += std::wcslen(e) + 1)
+        result.push_back(narrow(e));
+    ::FreeEnvironmentStringsW(strings);
+    return result;
+}
+
+}  // namespace hvx::testing
