@@ -9,8 +9,8 @@
 # LINUX_BUILD holds setup_tool/cli/hvxcam, updater/device/kvdevice and
 # simulator/hvxsim; WINDOWS_BUILD setup_tool/cli/hvxcam.exe and
 # updater/device/kvdevice.exe. WINEPREFIX is used when set (else a scratch
-# prefix in the temporary folder, about 8 s to create); HVX_WINE64 names the
-# loader. Prints one line per command and the time of a whole kvdevice
+# prefix in the temporary folder, about 8 s to create); HVX_WINE64 (or WINE)
+# names the loader. Prints one line per command and the time of a whole kvdevice
 # update on each side; exits 1 on any difference.
 #
 # What "the same output" means, and the only rewriting done before comparing:
@@ -32,8 +32,9 @@
 # - Full paths. A program prints a path it completed in its system's own
 #   form: the run folder /tmp/.../run is Z:\tmp\...\run under wine. In the
 #   Windows output (and log) a path in that folder is written back in the
-#   Linux form (drive Z: dropped, backslashes made slashes); any other
-#   Windows path stays as it is and shows as a difference.
+#   Linux form (drive Z: dropped, backslashes made slashes, in JSON text
+#   too, where each backslash is doubled); any other Windows path stays as
+#   it is and shows as a difference.
 # - Kept images: each side keeps them in its own user state folder
 #   ($XDG_STATE_HOME on Linux, the prefix's %LOCALAPPDATA% under wine, which
 #   wine sets itself), so both folders print as <kept>; a player without a
@@ -64,7 +65,7 @@ for f in "$l_hvxcam" "$l_kvdevice" "$hvxsim" "$w_hvxcam" "$w_kvdevice"; do
   [ -x "$f" ] || { echo "windows_cli_parity: $f is missing (build both trees first)"; exit 2; }
 done
 
-wine=${HVX_WINE64:-}
+wine=${HVX_WINE64:-${WINE:-}}
 if [ -z "$wine" ]; then
   for candidate in /usr/lib/wine/wine64 wine64 wine; do
     if command -v "$candidate" >/dev/null; then wine=$(command -v "$candidate"); break; fi
@@ -96,11 +97,27 @@ cp "$sample"/* "$dir/seed/firmware/"
     "$hvxsim" --dir bus create steps --kind player --mode updater --media-size 64M --return-delay 0 &&
     "$hvxsim" --dir bus create whole --kind player --mode hostlink --media-size 64M --return-delay 0 &&
     "$hvxsim" --dir bus2 create one --kind player --mode updater --media-size 64M --return-delay 0 &&
-    "$hvxsim" --dir bus2 create two --kind player --mode updater --media-size 64M --return-delay 0
+    "$hvxsim" --dir bus2 create two --kind player --mode updater --media-size 64M --return-delay 0 &&
+    "$hvxsim" --dir bus3 create kept --kind player --mode updater --media-size 64M --return-delay 0 \
+      --protocol 5.0 --serial a1a1a1a1 &&
+    HVX_SIM=$PWD/bus3 "$l_kvdevice" --dir firmware allocate
 ) >/dev/null || { echo "windows_cli_parity: hvxsim could not make the bus"; exit 1; }
+# A kept settings image of that player (as an interrupted update leaves one):
+# the drive's size, other bytes, the same file and time on both sides.
+settings_drive=$("$hvxsim" --dir "$dir/seed/bus3" show kept |
+  awk '$1 == "drive" && index($0, "tag 0x0C,") {sub(":", "", $2); print $2; exit}')
+"$hvxsim" --dir "$dir/seed/bus3" export-drive kept "$settings_drive" "$dir/settings.now" >/dev/null ||
+  { echo "windows_cli_parity: no settings drive on the player"; exit 1; }
+head -c "$(stat -c %s "$dir/settings.now")" /dev/urandom >"$dir/settings.bin"
+touch -d "2025-06-01 10:00:00 UTC" "$dir/settings.bin"
+chip=$(HVX_SIM=$dir/seed/bus3 "$l_kvdevice" --json info | sed -n 's/.*"chip_id":"\([^"]*\)".*/\1/p')
 cp -a "$dir/seed" "$dir/linux"
 cp -a "$dir/seed" "$dir/windows"
 mkdir -p "$dir/linux/state" "$dir/linux/logs" "$dir/windows/logs"
+plant_kept() {  # plant_kept STATE_FOLDER: the kept image in that side's folder
+  mkdir -p "$1/hvx-kv-updater/chip$chip-a1a1a1a1"
+  cp -p "$dir/settings.bin" "$1/hvx-kv-updater/chip$chip-a1a1a1a1/settings.bin"
+}
 printf 'kind 3\nMon 08:00-18:00 record\nSat 22:00-24:00 record,motion,voice\n' >"$dir/week.txt"
 cp "$dir/week.txt" "$dir/linux/week.txt"
 cp "$dir/week.txt" "$dir/windows/week.txt"
@@ -139,9 +156,16 @@ linux_text() {
 comparable() {
   RUN=$run W_RUN="Z:${run//\//\\}" L_KEPT="$run/state/hvx-kv-updater" W_KEPT="${w_kept_windows:-}" perl -pe '
     BEGIN { ($run, $wrun, $lkept, $wkept) = @ENV{qw(RUN W_RUN L_KEPT W_KEPT)}; }
-    s{\Q$wrun\E((?:\\[^\s",\\]*)*)}{ my $t = $1; $t =~ tr#\\#/#; "$run$t" }ge;
     s{\Q$lkept\E}{<kept>}g;
-    if (length $wkept) { s{\Q$wkept\E((?:\\[^\s",\\]*)*)}{ my $t = $1; $t =~ tr#\\#/#; "<kept>$t" }ge; }
+    # A Windows path under one of these folders, as text and inside JSON
+    # (each backslash doubled), becomes the Linux form.
+    for my $pair ([$wrun, $run], [$wkept, "<kept>"]) {
+      my ($from, $to) = @$pair;
+      next unless length $from;
+      my $json = $from =~ s/\\/\\\\/gr;
+      s{\Q$json\E((?:\\\\[^\s",\\]*)*)}{ my $t = $1; $t =~ s#\\\\#/#g; "$to$t" }ge;
+      s{\Q$from\E((?:\\[^\s",\\]*)*)}{ my $t = $1; $t =~ tr#\\#/#; "$to$t" }ge;
+    }
     s{noserial-[0-9]+}{noserial-<time>}g;'
 }
 
@@ -234,6 +258,15 @@ w_time=$(cat "$dir/out/$whole/w.ms")
 run kvdevice --drive F info
 run kvdevice backups
 run kvdevice --no-such-option
+
+# A kept image: listed, refused for another player, written back to its own.
+plant_kept "$dir/linux/state"
+[ -n "$w_state" ] && plant_kept "$w_state"
+HVX_SIM=$run/bus3 run kvdevice backups
+HVX_SIM=$run/bus3 run kvdevice --json backups
+HVX_SIM=$run/bus3 run kvdevice --serial b2b2b2b2 restore
+HVX_SIM=$run/bus3 run kvdevice --serial a1a1a1a1 restore
+HVX_SIM=$run/bus3 run kvdevice backups
 
 # Every player of a second bus at once: one worker process each.
 SORT_STDERR=1 HVX_SIM=$run/bus2 run kvdevice --dir firmware update --all --yes --log logs
