@@ -67,11 +67,27 @@ tests_started=$(date +%s.%N)
 # Window tests (label gui) need wx for MSW and a display: tools/build-windows.sh --gui.
 ctest --test-dir "$build" -LE gui -j "${HVX_CTEST_JOBS:-4}" --output-on-failure --timeout 600 "$@" || status=$?
 
-# The Linux and Windows command-line tools give the same answers (when that test exists).
+# hvxcam and kvdevice for Windows answer as the Linux ones do. The parity test
+# takes the Linux programs from build/ (or $HVX_BUILD_DIR) when they are
+# there, else from a Linux build of the command-line tools alone (no wx) in
+# build-win-host/.
 parity=$root/tools/tests/windows_cli_parity.sh
 if [ -x "$parity" ] && [ $# -eq 0 ]; then
-  echo "== $parity"
-  WINE="$wine" HVX_WIN_BUILD_DIR="$build" "$parity" || status=1
+  linux_build=${HVX_BUILD_DIR:-$root/build}
+  linux_programs=(setup_tool/cli/hvxcam updater/device/kvdevice simulator/hvxsim)
+  have_all() { for p in "${linux_programs[@]}"; do [ -x "$1/$p" ] || return 1; done; }
+  parity_started=$(date +%s.%N)
+  if ! have_all "$linux_build"; then
+    linux_build=$root/build-win-host
+    if [ ! -f "$linux_build/build.ninja" ]; then
+      cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_GUI=OFF \
+        -DHVX_BUILD_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
+  fi
+  echo "== command-line parity, Linux ($linux_build) and Windows ($build)"
+  HVX_WINE64="$wine" "$parity" "$linux_build" "$build" || status=1
+  echo "parity: $(elapsed "$parity_started") s"
 fi
 tests_time=$(elapsed "$tests_started")
 
