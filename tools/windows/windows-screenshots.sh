@@ -130,8 +130,17 @@ if [[ -n $updater ]]; then
     pid=$!
     window=$(wait_window "Firmware Update")
     # Until the search has found the player and the window says so.
-    for _ in $(seq 300); do grep -q "Ready" "$work/run/log.txt" 2>/dev/null && break; sleep 0.1; done
+    log_line() { for _ in $(seq 600); do grep -q "$1" "$work/run/log.txt" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+    log_line ': \*Ready' || { echo "windows-screenshots.sh: the updater never got ready" >&2; exit 1; }
     sleep 1
     shot "$window" updater-ready
+    # START clicked (its place in the advanced layout), then the whole update
+    # on the virtual player; the pointer parked outside again.
+    xdotool mousemove --window "$window" 188 354 click 1
+    sleep 0.3
+    xdotool mousemove 1270 1010
+    log_line ': \*\(Complete\|Error\)' || { echo "windows-screenshots.sh: the update did not end" >&2; exit 1; }
+    sleep 1
+    shot "$window" updater-complete
     stop $pid
 fi
