@@ -46,7 +46,15 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"} ${ninja_args[@]+-- "${ninja_args[@]}"}
+# With --keep-going a failed part still fails the script, but only at the end.
+status=0
+build_step() {
+  "$@" ${ninja_args[@]+-- "${ninja_args[@]}"} && return 0
+  local failed=$?
+  ((${#ninja_args[@]})) || exit "$failed"
+  status=$failed
+}
+build_step cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
 
 package_dir=$build
 if ((gui)); then
@@ -60,12 +68,13 @@ if ((gui)); then
       -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-wx-msw.cmake" \
       -DwxWidgets_CONFIG_EXECUTABLE="$wx_config" >/dev/null
   fi
-  cmake --build "$gui_build" -j "$jobs"
+  build_step cmake --build "$gui_build" -j "$jobs"
   package_dir=$gui_build
 fi
 
 if ((package)); then
   package_script=$root/tools/windows/package-windows.sh
   [ -x "$package_script" ] || { echo "build-windows.sh: --package needs $package_script" >&2; exit 1; }
-  "$package_script" "$package_dir"
+  "$package_script" "$package_dir" || status=$?
 fi
+exit "$status"
