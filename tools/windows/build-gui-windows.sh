@@ -35,6 +35,7 @@ ninja -C "$build" -j"$jobs" "${targets[@]}"
 rm -f "$build/configure.log"
 
 echo "build-gui-windows.sh: wx $((wx_done - start)) s, programs $(($(date +%s) - wx_done)) s; in $build:"
-for program in HVXCamSetupTool Setup KvUpdaterApp hvxcam kvdevice hvxsim; do
-    find "$build" -name "$program.exe" -not -path '*/CMakeFiles/*' | head -n1
+for exe in setup_tool/app/HVXCamSetupTool launcher/Setup updater/app/ui/KvUpdaterApp setup_tool/cli/hvxcam \
+    updater/device/kvdevice simulator/hvxsim; do
+    ls -l "$build/$exe.exe"
 done

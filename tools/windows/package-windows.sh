@@ -15,8 +15,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
+# Where each program lands in a build tree.
+declare -A program_folder=([HVXCamSetupTool]=setup_tool/app [Setup]=launcher [KvUpdaterApp]=updater/app/ui
+    [hvxcam]=setup_tool/cli [kvdevice]=updater/device [hvxsim]=simulator)
 find_exe() {  # build dir, program name -> path or nothing
-    find "$1" -name "$2.exe" -type f -not -path '*/CMakeFiles/*' -not -path '*/packages/*' 2>/dev/null | head -n1
+    local exe=$1/${program_folder[$2]}/$2.exe
+    [[ -f $exe ]] && echo "$exe"
+    return 0
 }
 
 check=0

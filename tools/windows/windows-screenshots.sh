@@ -2,7 +2,7 @@
 # Renders the Windows programs under wine64 inside Xvfb and writes
 # docs/screenshots/windows-*.png (or into OUT_DIR): the setup tool on a
 # virtual R42 recorder (Date Time and Settings pages, Settings and Option in
-# German, Profiles in French), Setup's language window, and KvUpdaterApp on a
+# German, Profiles in French, the schedule and task dialogs), Setup's language window, and KvUpdaterApp on a
 # virtual player with the sample deployment. The virtual devices are made by the Linux hvxsim; the
 # programs find them through HVX_SIM as a Windows path (Z:\...).
 #
@@ -28,10 +28,10 @@ for tool in "$wine" Xvfb xdotool xdpyinfo import; do
     command -v "$tool" >/dev/null || { echo "windows-screenshots.sh: $tool is missing (apt-get install wine64 xvfb xdotool x11-utils imagemagick)" >&2; exit 1; }
 done
 [[ -x $hvxsim ]] || { echo "windows-screenshots.sh: no Linux hvxsim at $hvxsim (tools/build.sh --target hvxsim, or set HVXSIM)" >&2; exit 1; }
-exe() { find "$build" -name "$1.exe" -type f -not -path '*/CMakeFiles/*' | head -n1; }
-setup_tool=$(exe HVXCamSetupTool)
-launcher=$(exe Setup)
-updater=$(exe KvUpdaterApp)
+exe() { [[ -f $build/$1 ]] && echo "$build/$1"; return 0; }
+setup_tool=$(exe setup_tool/app/HVXCamSetupTool.exe)
+launcher=$(exe launcher/Setup.exe)
+updater=$(exe updater/app/ui/KvUpdaterApp.exe)
 
 work=$(mktemp -d)
 pids=()
@@ -84,6 +84,41 @@ preferences() {  # language, settings mode
     "$wine" reg add "$key" /v CurrentSettingsMode /t REG_DWORD /d "$2" /f >/dev/null 2>&1
 }
 
+# From the R42's Settings page: the last row's "Schedule Recording" choice,
+# its "Edit..." link, then a task dragged over Sunday from 00:00 to 06:00 and
+# created.
+schedule_dialogs() {  # main window
+    local main=$1 schedule task
+    xdotool mousemove --window "$main" 400 400
+    for _ in $(seq 12); do xdotool click 5; sleep 0.1; done
+    sleep 0.5
+    xdotool mousemove --window "$main" 291 517 click 1
+    sleep 0.5
+    xdotool mousemove --window "$main" 367 517 click 1
+    schedule=$(wait_window "Schedule Settings")
+    sleep 1
+    xdotool mousemove --window "$schedule" 130 100 mousedown 1
+    sleep 0.2
+    xdotool mousemove --window "$schedule" 130 140
+    sleep 0.2
+    xdotool mousemove --window "$schedule" 130 180
+    sleep 0.2
+    xdotool mouseup 1
+    task=$(wait_window "Create Task")
+    xdotool mousemove 1270 1010
+    sleep 1
+    shot "$task" schedule-task
+    # "Create", and the week with its first task.
+    xdotool mousemove --window "$task" 80 230 click 1
+    sleep 1
+    xdotool mousemove 1270 1010
+    # Xvfb keeps nothing behind a closed window: the week is redrawn in full
+    # (covered and uncovered) before it is taken.
+    xdotool windowunmap --sync "$schedule" windowmap --sync "$schedule"
+    sleep 1.5
+    shot "$schedule" schedule
+}
+
 if [[ -n $setup_tool ]]; then
     mkdir -p "$work/recorders"
     HVX_SIM=$work/recorders "$hvxsim" create cam --model R42 >/dev/null
@@ -105,6 +140,7 @@ if [[ -n $setup_tool ]]; then
         xdotool mousemove 1270 1010  # no hover look
         sleep 1
         shot "$window" "setup-$name"
+        [[ $name == settings ]] && schedule_dialogs "$window"
         stop $pid
     done
 fi
