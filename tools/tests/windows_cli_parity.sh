@@ -74,13 +74,26 @@ fi
 [ -n "$wine" ] || { echo "windows_cli_parity: wine64 is not installed"; exit 2; }
 
 dir=$(mktemp -d)
-# HVX_PARITY_KEEP=1 keeps the scratch folder (printed) to look at.
-if [ -n "${HVX_PARITY_KEEP:-}" ]; then echo "scratch folder: $dir"; else trap 'rm -rf "$dir"' EXIT; fi
+own_prefix=
+[ -z "${WINEPREFIX:-}" ] && own_prefix=1
 export WINEPREFIX=${WINEPREFIX:-$dir/wine} WINEDEBUG=-all TZ=UTC LC_ALL=C
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+cleanup() {
+  # Only a prefix this script made has its server stopped.
+  [ -n "$own_prefix" ] && [ -n "$wineserver" ] && "$wineserver" -k 2>/dev/null
+  # HVX_PARITY_KEEP=1 keeps the scratch folder (printed) to look at.
+  if [ -n "${HVX_PARITY_KEEP:-}" ]; then echo "scratch folder: $dir"; else rm -rf "$dir"; fi
+}
+trap cleanup EXIT
 export HVX_SIM_CLOCK_SCALE=1000
 # The Windows side keeps images in the prefix's local application data folder
 # (wine sets LOCALAPPDATA from the prefix); start it empty.
-w_local=$("$wine" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+# Into a file, not a pipe: wine's helper processes, started by the first
+# program of a session, inherit its output and would hold a pipe open as
+# long as the wine server runs.
+"$wine" cmd /c 'echo %LOCALAPPDATA%' >"$dir/localappdata" 2>/dev/null </dev/null
+w_local=$(tr -d '\r\n' <"$dir/localappdata")
 w_kept_windows=
 [ -n "$w_local" ] && w_kept_windows="$w_local\\hvx-kv-updater"
 w_state=$(winepath -u "$w_local" 2>/dev/null)
