@@ -75,10 +75,18 @@ void NoteAccessRule(CKvUpdater& updater) {
     std::string where;
     const bool rule = platform::boot_devices().access_rule_installed(where);
     updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
-    if (!rule)
+    if (rule)
+        return;
+    // The backend names what it looked for: the udev rule file, or (Windows)
+    // the recovery driver's registration.
+    const std::string file = platform::kPlayerUdevRule;
+    if (where.size() >= file.size() && where.compare(where.size() - file.size(), file.size(), file) == 0)
         std::cerr << "kvdevice: the udev rule that lets you open the player's devices is not installed; as root:\n"
                   << "  install -m 644 packaging/udev/" << platform::kPlayerUdevRule << " /etc/udev/rules.d/\n"
                   << "  udevadm control --reload-rules && udevadm trigger\n";
+    else
+        std::cerr << "kvdevice: the player's recovery device driver is not installed (" << where
+                  << " is missing); a player in recovery mode cannot be reached until it is\n";
 }
 
 bool IsSearchCommand(const std::string& name) { return name == "detect" || name == "prepare"; }
