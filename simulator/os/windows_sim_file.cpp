@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -320,26 +321,30 @@ unsigned long process_id() { return GetCurrentProcessId(); }
 
 namespace hvx::sim {
 
-// Volume serial and file index stand for device and inode: a file renamed
-// over this one is another index. The write and change times move with a
-// write in place.
+// The file index stands for the inode: a file renamed over this one has
+// another. The device stays 0: one path keeps its volume, and asking for the
+// volume serial costs wine a file-system lookup on every call (0.7 ms). The
+// write and change times, and the size, move with a write in place.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& file) {
     os::FileTurn turn(file);
     HANDLE h = os::open_for_attributes(file);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
+    IO_STATUS_BLOCK io{};
+    FILE_INTERNAL_INFORMATION index{};
     FILE_BASIC_INFO basic{};
-    const bool ok = GetFileInformationByHandle(h, &info) &&
-                    GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    FILE_STANDARD_INFO standard{};
+    const bool ok = NtQueryInformationFile(h, &io, &index, sizeof index, FileInternalInformation) >= 0 &&
+                    GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+                    GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
     CloseHandle(h);
     if (!ok)
         return std::nullopt;
     const auto modified = os::unix_time(basic.LastWriteTime.QuadPart);
     const auto changed = os::unix_time(basic.ChangeTime.QuadPart);
-    return FileStamp{info.dwVolumeSerialNumber,
-                     (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                     (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+    return FileStamp{0,
+                     static_cast<unsigned long long>(index.IndexNumber.QuadPart),
+                     static_cast<unsigned long long>(standard.EndOfFile.QuadPart),
                      modified.first,
                      modified.second,
                      changed.first,
