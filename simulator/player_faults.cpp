@@ -87,10 +87,8 @@ CountedFault count_command(const fs::path& root, const std::string& name, Device
     copy_count(*now, mine, kUnplugAtKey);
     copy_count(*now, mine, kFaultFiredKey);
     if (fault == CountedFault::Unplug) {
-        if (write_atomically(root / (name + ".d") / kUnpluggedFile, now->to_text()).empty()) {
-            std::error_code ec;
-            fs::remove(plugged, ec);
-        }
+        if (write_atomically(root / (name + ".d") / kUnpluggedFile, now->to_text()).empty())
+            os::remove_file(plugged);
         return fault;
     }
     write_atomically(plugged, now->to_text());

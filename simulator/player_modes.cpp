@@ -1,6 +1,7 @@
 #include "simulator/player_modes.h"
 
 #include "simulator/atomic_file.h"
+#include "simulator/os/sim_file.h"
 #include "simulator/virtual_player.h"
 
 #include <chrono>
@@ -109,9 +110,9 @@ std::string change_player_mode(const fs::path& root, const DeviceDescription& cu
     next = with_mode(next, to);
     const fs::path plugged = root / (current.name + ".dev");
     if (number(current, "never_return", 0) != 0) {
-        std::error_code ec;
         std::string err = write_atomically(root / (current.name + ".d") / kUnplugged, next.to_text());
-        fs::remove(plugged, ec);
+        if (err.empty())
+            err = os::remove_file(plugged);
         return err;
     }
     next.extra["absent_until"] = std::to_string(now_ms() + number(current, "return_delay_ms", 200));

@@ -166,11 +166,12 @@ std::string SimFolder::insert_card(const std::string& name) {
     auto folder = device_folder(name);
     if (fs::exists(folder / kCardFolder, ec))
         return "'" + name + "' already has a card";
+    std::string err;
     if (fs::exists(folder / kRemovedCardFolder, ec))
-        fs::rename(folder / kRemovedCardFolder, folder / kCardFolder, ec);
-    else
-        fs::create_directory(folder / kCardFolder, ec);
-    return ec ? "cannot insert the card: " + ec.message() : std::string{};
+        err = os::replace_file(folder / kRemovedCardFolder, folder / kCardFolder);
+    else if (fs::create_directory(folder / kCardFolder, ec); ec)
+        err = ec.message();
+    return err.empty() ? err : "cannot insert the card: " + err;
 }
 
 std::string SimFolder::remove_card(const std::string& name) {
@@ -181,15 +182,16 @@ std::string SimFolder::remove_card(const std::string& name) {
     if (!fs::exists(folder / kCardFolder, ec))
         return "'" + name + "' has no card";
     fs::remove_all(folder / kRemovedCardFolder, ec);
-    fs::rename(folder / kCardFolder, folder / kRemovedCardFolder, ec);
-    return ec ? "cannot remove the card: " + ec.message() : std::string{};
+    auto err = os::replace_file(folder / kCardFolder, folder / kRemovedCardFolder);
+    return err.empty() ? err : "cannot remove the card: " + err;
 }
 
 std::string SimFolder::destroy(const std::string& name) {
     if (auto err = check_exists(name); !err.empty())
         return err;
+    if (auto err = os::remove_file(plugged_file(name)); !err.empty())
+        return "cannot remove '" + name + "': " + err;
     std::error_code ec;
-    fs::remove(plugged_file(name), ec);
     fs::remove_all(device_folder(name), ec);
     return ec ? "cannot remove '" + name + "': " + ec.message() : std::string{};
 }

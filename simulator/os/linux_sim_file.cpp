@@ -122,6 +122,12 @@ std::string replace_file(const std::filesystem::path& from, const std::filesyste
     return ec ? ec.message() : std::string{};
 }
 
+std::string remove_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return ec ? ec.message() : std::string{};
+}
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)

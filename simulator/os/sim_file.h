@@ -59,9 +59,13 @@ private:
 };
 
 // Renames `from` over `to` in one step, so readers see the old file or the
-// new one. Waits out a reader that holds `to` open where that blocks the
+// new one (folders too, onto a name not taken). Waits out a reader that holds `to` open where that blocks the
 // rename. An empty string or the reason.
 std::string replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file; one that is not there is no error. Waits out a reader that
+// holds it open where that blocks the removal. An empty string or the reason.
+std::string remove_file(const std::filesystem::path& file);
 
 // The whole file, or nothing when it cannot be read. Opened so that it does
 // not stop another process from replacing or removing it meanwhile.

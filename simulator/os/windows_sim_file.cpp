@@ -259,6 +259,14 @@ std::string replace_file(const std::filesystem::path& from, const std::filesyste
     return error_text(GetLastError());
 }
 
+std::string remove_file(const std::filesystem::path& file) {
+    FileTurn turn(file);
+    if (with_patience(std::chrono::milliseconds(2000), [&] { return DeleteFileW(file.c_str()) != 0; }))
+        return {};
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? std::string{} : error_text(code);
+}
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     FileTurn turn(file);
     HANDLE h = INVALID_HANDLE_VALUE;
