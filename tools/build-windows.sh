@@ -5,8 +5,8 @@
 # on their own, and the tests (tools/test-windows.sh runs them under wine).
 #
 #   tools/build-windows.sh [--gui] [--package] [--keep-going] [targets...]
-#   --gui      also builds wxWidgets for MSW (tools/windows/build-wx-msw.sh,
-#              cached outside the tree) and the window programs into build-win-gui/
+#   --gui      also builds wxWidgets for MSW and the window programs into
+#              build-win-gui/ (tools/windows/build-gui-windows.sh)
 #   --package  then packs the build (tools/windows/package-windows.sh)
 #   --keep-going  builds every target that can be built when one fails
 # HVX_JOBS sets the build's job count (default 6).
@@ -49,26 +49,21 @@ fi
 # With --keep-going a failed part still fails the script, but only at the end.
 status=0
 build_step() {
-  "$@" ${ninja_args[@]+-- "${ninja_args[@]}"} && return 0
+  "$@" && return 0
   local failed=$?
   ((${#ninja_args[@]})) || exit "$failed"
   status=$failed
 }
-build_step cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
+build_step cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"} ${ninja_args[@]+-- "${ninja_args[@]}"}
 
 package_dir=$build
 if ((gui)); then
-  wx_script=$root/tools/windows/build-wx-msw.sh
-  [ -x "$wx_script" ] || { echo "build-windows.sh: --gui needs $wx_script" >&2; exit 1; }
-  # The script prints its wx-config last.
-  wx_config=$(JOBS=$jobs "$wx_script" | tail -n1)
+  # wx for MSW (cached outside the tree), then the window programs, the
+  # command-line tools and the catalogs in their own build folder.
+  gui_script=$root/tools/windows/build-gui-windows.sh
+  [ -x "$gui_script" ] || { echo "build-windows.sh: --gui needs $gui_script" >&2; exit 1; }
   gui_build=${HVX_WIN_GUI_BUILD_DIR:-$root/build-win-gui}
-  if [ ! -f "$gui_build/build.ninja" ]; then
-    cmake -S "$root" -B "$gui_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_GUI=ON \
-      -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-wx-msw.cmake" \
-      -DwxWidgets_CONFIG_EXECUTABLE="$wx_config" >/dev/null
-  fi
-  build_step cmake --build "$gui_build" -j "$jobs"
+  build_step env JOBS="$jobs" "$gui_script" "$gui_build"
   package_dir=$gui_build
 fi
 

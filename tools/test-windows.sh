@@ -6,7 +6,7 @@
 # summary; exits non-zero when anything fails.
 #
 #   tools/test-windows.sh [ctest arguments...]     e.g. tools/test-windows.sh -R platform
-# HVX_JOBS sets the build's job count and CTest's (default 6 and 4).
+# HVX_JOBS sets the build's job count (default 6), HVX_CTEST_JOBS the tests run at once (4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HVX_WIN_BUILD_DIR:-$root/build-win}
@@ -83,8 +83,9 @@ if [ -x "$parity" ] && [ $# -eq 0 ]; then
       cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_GUI=OFF \
         -DHVX_BUILD_TESTS=OFF >/dev/null
     fi
-    cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
   fi
+  # Brought up to date either way: both sides are built from the same sources.
+  cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
   echo "== command-line parity, Linux ($linux_build) and Windows ($build)"
   HVX_WINE64="$wine" "$parity" "$linux_build" "$build" || status=1
   echo "parity: $(elapsed "$parity_started") s"
