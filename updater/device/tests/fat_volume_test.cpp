@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <fstream>
 
 namespace hvx::updater::testing {
 namespace {
@@ -28,14 +27,21 @@ Bytes Content(std::size_t size, unsigned seed) {
 KvFatVolume VolumeOn(const std::string& image, std::uint32_t sectorSize) {
     auto io = [image, sectorSize](bool write) {
         return [image, sectorSize, write](std::uint64_t first, std::uint32_t count, std::uint8_t* bytes) {
-            int fd = ::open(image.c_str(), O_RDWR);
-            if (fd < 0)
+            std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+            if (!file)
                 return -36;
             const std::size_t size = std::size_t{count} * sectorSize;
-            const off_t at = static_cast<off_t>(first * sectorSize);
-            const ssize_t n = write ? ::pwrite(fd, bytes, size, at) : ::pread(fd, bytes, size, at);
-            ::close(fd);
-            return n == static_cast<ssize_t>(size) ? 0 : (write ? -37 : -36);
+            const auto at = static_cast<std::streamoff>(first * sectorSize);
+            auto* data = reinterpret_cast<char*>(bytes);
+            if (write) {
+                file.seekp(at);
+                file.write(data, static_cast<std::streamsize>(size));
+                file.flush();
+                return file.good() ? 0 : -37;
+            }
+            file.seekg(at);
+            file.read(data, static_cast<std::streamsize>(size));
+            return file.gcount() == static_cast<std::streamsize>(size) ? 0 : -36;
         };
     };
     return KvFatVolume(io(false), io(true));
@@ -82,6 +88,8 @@ protected:
 
 TEST_P(FatVolumeFiles, WrittenFilesReadBackAndPassTheCheckers) {
     const VolumeCase& c = GetParam();
+    if (c.byMkfs && !CheckersOnThisSystem())
+        GTEST_SKIP() << "no mkfs.fat on this system";
     const std::string image = MakeImage(c);
     ASSERT_FALSE(image.empty()) << "mkfs.fat is needed (dosfstools)";
     KvFatVolume fat = VolumeOn(image, c.sectorSize);
@@ -134,6 +142,8 @@ TEST_P(FatVolumeFiles, WrittenFilesReadBackAndPassTheCheckers) {
     }
 
     // The system's tools read the same files and find nothing to repair.
+    if (!CheckersOnThisSystem())
+        return;
     ToolResult fsck = FsckFat(image);
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
     const std::string mtype = FindTool("mtype");
@@ -157,19 +167,20 @@ TEST(FatVolume, RefusesWhatIsNotFat16Or32) {
     ScratchDir scratch;
     const std::string image = scratch.File("blank.img");
     {
-        int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        ASSERT_EQ(::ftruncate(fd, 4 << 20), 0);
-        ::close(fd);
+        std::ofstream(image, std::ios::binary | std::ios::trunc).flush();
+        std::filesystem::resize_file(image, 4 << 20);
     }
     KvFatVolume blank = VolumeOn(image, 512);
     EXPECT_EQ(blank.Open(512, 8192), -39);
-    // A FAT12 volume (mkfs.fat picks FAT12 for 1 MiB).
-    const std::string small = scratch.File("fat12.img");
-    const std::string mkfs = FindTool("mkfs.fat");
-    ASSERT_FALSE(mkfs.empty());
-    ASSERT_EQ(RunTool(ShellQuote(mkfs) + " -C " + ShellQuote(small) + " 1024").exitCode, 0);
-    KvFatVolume fat12 = VolumeOn(small, 512);
-    EXPECT_EQ(fat12.Open(512, 2048), -39);
+    // A FAT12 volume (mkfs.fat picks FAT12 for 1 MiB), where there is mkfs.fat.
+    if (CheckersOnThisSystem()) {
+        const std::string small = scratch.File("fat12.img");
+        const std::string mkfs = FindTool("mkfs.fat");
+        ASSERT_FALSE(mkfs.empty());
+        ASSERT_EQ(RunTool(ShellQuote(mkfs) + " -C " + ShellQuote(small) + " 1024").exitCode, 0);
+        KvFatVolume fat12 = VolumeOn(small, 512);
+        EXPECT_EQ(fat12.Open(512, 2048), -39);
+    }
     // The sector size the boot sector states must be the volume's.
     CKvSDisk disk(8000, 512, "HVXCAM", 6, 0);
     const std::string fat16 = scratch.File("fat16.img");

@@ -39,26 +39,7 @@ public:
         const std::uint64_t ss = disk.SectorSize();
         const std::uint64_t from = disk.SectorsPerTrack() * ss;
         const std::uint64_t length = std::uint64_t{disk.PartitionSectors()} * ss;
-        int in = ::open(player->image_file().c_str(), O_RDONLY);
-        int out = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        EXPECT_GE(in, 0);
-        EXPECT_EQ(::ftruncate(out, static_cast<off_t>(length)), 0);
-        std::vector<std::uint8_t> buffer(1 << 20);
-        for (off_t at = ::lseek(in, static_cast<off_t>(from), SEEK_DATA);
-             at >= 0 && static_cast<std::uint64_t>(at) < from + length;) {
-            off_t hole = ::lseek(in, at, SEEK_HOLE);
-            off_t end = std::min<off_t>(hole, static_cast<off_t>(from + length));
-            for (off_t p = at; p < end;) {
-                ssize_t n = ::pread(in, buffer.data(), std::min<off_t>(end - p, buffer.size()), p);
-                if (n <= 0)
-                    break;
-                EXPECT_EQ(::pwrite(out, buffer.data(), n, p - static_cast<off_t>(from)), n);
-                p += n;
-            }
-            at = ::lseek(in, end, SEEK_DATA);
-        }
-        ::close(in);
-        ::close(out);
+        EXPECT_TRUE(CopyFileRange(player->image_file().string(), from, length, path)) << path;
         return path;
     }
 
@@ -92,6 +73,8 @@ const FormatCase kFormats[] = {
 class FormatterLayouts : public FormatterRig, public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatterLayouts, FormattedDrivePassesTheCheckers) {
+    if (!CheckersOnThisSystem())
+        GTEST_SKIP() << "no FAT checkers on this system";
     const FormatCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeDataDrive(c.sectors, c.sectorSize, c.preference));
     // Old content where the FATs and the root go.

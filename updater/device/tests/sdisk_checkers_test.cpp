@@ -46,6 +46,8 @@ const CheckCase kCases[] = {
 class SDiskCheckers : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(SDiskCheckers, VolumeAndDiskImagesPass) {
+    if (!CheckersOnThisSystem())
+        GTEST_SKIP() << "no FAT checkers on this system";
     const CheckCase& c = GetParam();
     const std::string label(c.label);
     CKvSDisk disk(c.sectors, c.sectorSize, c.label, label.size(), c.preference);

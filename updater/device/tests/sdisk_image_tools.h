@@ -1,58 +1,19 @@
 #pragma once
 // Test helpers: sparse disk and volume image files laid out from a CKvSDisk,
 // and the system's FAT checkers (fsck.fat from dosfstools, mdir from mtools)
-// run over them.
+// run over them where the system has them (system_tools.h).
 
 #include "updater/device/kv_sdisk.h"
+#include "updater/device/tests/system_tools.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <fcntl.h>
 
 namespace hvx::updater::testing {
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-inline std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-inline ToolResult RunTool(const std::string& command) {
-    ToolResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), got);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// The checker's full path (sbin folders are not on every PATH), or "".
-inline std::string FindTool(const std::string& name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        std::filesystem::path p = std::filesystem::path(dir) / name;
-        if (::access(p.c_str(), X_OK) == 0)
-            return p.string();
-    }
-    return {};
-}
 
 // Runs the system tool `tool` (dosfstools, mtools, coreutils) with `args`,
 // expecting it to succeed; its output.
@@ -85,9 +46,15 @@ inline ToolResult Mdir(const std::string& image, std::uint64_t offsetBytes = 0) 
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hvx-fat-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
+        // A name nobody else has: create_directory fails on one that exists.
+        std::random_device random;
+        std::error_code ec;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path p =
+                std::filesystem::temp_directory_path(ec) / ("hvx-fat-" + std::to_string(random()));
+            if (std::filesystem::create_directory(p, ec))
+                path_ = p;
+        }
     }
     ~ScratchDir() {
         std::error_code ec;
@@ -102,46 +69,54 @@ private:
     std::filesystem::path path_;
 };
 
-// Writes the bytes the runs hold (their zero rest stays a hole) into `fd`,
-// `baseSector` sectors into the file.
-inline void WriteRunHeads(int fd, const std::vector<KvSectorRun>& runs, std::uint32_t sectorSize,
+// Writes the bytes the runs hold (their zero rest stays a hole) into `file`,
+// `baseSector` sectors into it.
+inline void WriteRunHeads(std::fstream& file, const std::vector<KvSectorRun>& runs, std::uint32_t sectorSize,
                           std::uint64_t baseSector) {
     for (const KvSectorRun& run : runs) {
         if (run.head.empty())
             continue;
-        off_t at = static_cast<off_t>((baseSector + run.first) * sectorSize);
-        ASSERT_EQ(::pwrite(fd, run.head.data(), run.head.size(), at), static_cast<ssize_t>(run.head.size()));
+        file.seekp(static_cast<std::streamoff>((baseSector + run.first) * sectorSize));
+        file.write(reinterpret_cast<const char*>(run.head.data()), static_cast<std::streamsize>(run.head.size()));
+        ASSERT_TRUE(file.good());
     }
+}
+
+// A file of `bytes` bytes, all of them a hole, open for writing.
+inline std::fstream SparseFile(const std::string& path, std::uint64_t bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
+    std::error_code ec;
+    std::filesystem::resize_file(path, bytes, ec);
+    EXPECT_FALSE(ec) << path << ": " << ec.message();
+    return std::fstream(path, std::ios::binary | std::ios::in | std::ios::out);
 }
 
 // The volume alone: D sectors, boot sector at 0.
 inline void WriteVolumeImage(const CKvSDisk& disk, const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
     const std::uint32_t ss = disk.SectorSize();
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(std::uint64_t{disk.PartitionSectors()} * ss)), 0);
-    WriteRunHeads(fd, {{0, 1, disk.BootSector(), 55, 0}}, ss, 0);
-    WriteRunHeads(fd, disk.VolumeRuns(), ss, 0);
-    ::close(fd);
+    std::fstream file = SparseFile(path, std::uint64_t{disk.PartitionSectors()} * ss);
+    ASSERT_TRUE(file.is_open()) << path;
+    WriteRunHeads(file, {{0, 1, disk.BootSector(), 55, 0}}, ss, 0);
+    WriteRunHeads(file, disk.VolumeRuns(), ss, 0);
 }
 
 // The whole disk: N sectors, MBR at 0, the volume from sector S.
 inline void WriteDiskImage(const CKvSDisk& disk, const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
     const std::uint32_t ss = disk.SectorSize();
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(disk.TotalSectors() * ss)), 0);
-    WriteRunHeads(fd, disk.DiskRuns(), ss, 0);
+    std::fstream file = SparseFile(path, disk.TotalSectors() * ss);
+    ASSERT_TRUE(file.is_open()) << path;
+    WriteRunHeads(file, disk.DiskRuns(), ss, 0);
     const std::uint64_t s = disk.SectorsPerTrack();
-    WriteRunHeads(fd, {{0, 1, disk.BootSector(), 55, 0}}, ss, s);
-    WriteRunHeads(fd, disk.VolumeRuns(), ss, s);
-    ::close(fd);
+    WriteRunHeads(file, {{0, 1, disk.BootSector(), 55, 0}}, ss, s);
+    WriteRunHeads(file, disk.VolumeRuns(), ss, s);
 }
 
 // Both checkers accept the volume in `volumeImage` (fsck.fat without a
 // warning, mdir showing the label and an empty root) with the given FAT width.
 inline void ExpectCheckersAccept(const std::string& volumeImage, std::uint64_t offsetBytes,
                                  const std::string& label, int fatBits) {
+    if (!CheckersOnThisSystem())
+        return;  // the checks are left out where the system has no checkers
     if (offsetBytes == 0) {
         ToolResult fsck = FsckFat(volumeImage);
         EXPECT_EQ(fsck.exitCode, 0) << fsck.output;

@@ -17,6 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint64_t kDataBytes = 16ull << 20;
 
 TEST(MscSecondDrive, FolderIsCopiedThroughTheVolume) {
+    if (!CheckersOnThisSystem())
+        GTEST_SKIP() << "the volume is made and read with mkfs.fat, dd and mtools";
     MscRig rig;
     const std::vector<sim::PlayerDrive> drives = {{0, 0x0A, kDataBytes, 0, {}, {}}, {2, 0x0B, 1 << 20, 0, {}, {}},
                                                   {2, 0x0C, 1 << 20, 0, {}, {}}, {1, 0x50, 2 << 20, 0, {}, {}},
