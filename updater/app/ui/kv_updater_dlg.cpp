@@ -1,5 +1,7 @@
 #include "updater/app/ui/kv_updater_dlg.h"
 
+#include "updater/app/ui/kv_system_menu.h"
+
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "updater/app/kv_application.h"
@@ -85,6 +87,7 @@ CKvUpdaterDlg::CKvUpdaterDlg(CKvUpdaterApplication& app, int layout, wxWindow* p
     Bind(wxEVT_CLOSE_WINDOW, &CKvUpdaterDlg::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, &CKvUpdaterDlg::OnCharHook, this);
     Bind(wxEVT_CONTEXT_MENU, &CKvUpdaterDlg::OnContextMenu, this);
+    AddSystemMenuEntry(*this, kIdAbout, AboutEntry(), [this] { ShowAbout(*app_.Resource(), *updater_.Config(), this); });
     StartDetectionThread();
     // Device nodes changed: handed to the window's thread.
     platform::current().device_notifier().start(
@@ -449,16 +452,19 @@ void CKvUpdaterDlg::OnCharHook(wxKeyEvent& event) {
     CloseAction();
 }
 
-void CKvUpdaterDlg::OnContextMenu(wxContextMenuEvent&) {
-    // The About entry of the window's menu: GTK windows have no system
-    // menu, so it is offered on the window's own context menu.
+wxString CKvUpdaterDlg::AboutEntry() {
     std::string title;
     updater_.Config()->Title(title, 120);
     std::string format;
     app_.Resource()->LoadString(3101, format);
-    wxString entry = "&" + (title.empty() ? wxString("About ") : wxString::Format(ToWx(format), ToWx(title)));
+    return "&" + (title.empty() ? wxString("About ") : wxString::Format(ToWx(format), ToWx(title)));
+}
+
+void CKvUpdaterDlg::OnContextMenu(wxContextMenuEvent&) {
+    // The About entry of the window's menu: GTK windows have no system
+    // menu, so it is offered on the window's own context menu too.
     wxMenu menu;
-    menu.Append(kIdAbout, entry);
+    menu.Append(kIdAbout, AboutEntry());
     if (GetPopupMenuSelectionFromUser(menu) == kIdAbout)
         ShowAbout(*app_.Resource(), *updater_.Config(), this);
 }

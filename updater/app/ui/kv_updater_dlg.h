@@ -141,6 +141,8 @@ private:
     void OnFileSystemChosen(wxCommandEvent&);
     void OnShowDetails(wxCommandEvent&);
     void OnContextMenu(wxContextMenuEvent&);
+    // "&About <title>" (string 3101), or "&About " without a title.
+    wxString AboutEntry();
     void EndWindow();
     KvDumpSettings DumpSettings(bool all) const;
     void RebuildFileSystemList(const FileSystemOffer& offer);
