@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 
 namespace hvx::sim::os {
 
@@ -90,6 +93,43 @@ HANDLE open_for_attributes(const std::filesystem::path& file) {
 class FileTurn {
 public:
     explicit FileTurn(const std::filesystem::path& file) {
+        std::tie(mutex_, close_) = mutex_of(file);
+        // Abandoned by a program that died holding it: the file is whole
+        // anyway. Past the wait, go on without a turn and rely on retrying.
+        const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, 2000) : WAIT_FAILED;
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~FileTurn() {
+        if (held_)
+            ReleaseMutex(mutex_);
+        if (close_)
+            CloseHandle(mutex_);
+    }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+private:
+    // Opened once per file and kept: opening a named mutex costs a round
+    // trip to the system (under wine as much as the read it guards). The
+    // handles stay open until the program ends; past kKept files each turn
+    // opens its own.
+    // The mutex, and whether this turn closes it.
+    static std::pair<HANDLE, bool> mutex_of(const std::filesystem::path& file) {
+        static std::mutex lock;
+        static std::unordered_map<std::wstring, HANDLE> kept;
+        constexpr std::size_t kKept = 4096;
+        const std::wstring name = mutex_name(file);
+        std::lock_guard guard(lock);
+        if (auto it = kept.find(name); it != kept.end())
+            return {it->second, false};
+        HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!h || kept.size() >= kKept)
+            return {h, h != nullptr};
+        kept.emplace(name, h);
+        return {h, false};
+    }
+
+    static std::wstring mutex_name(const std::filesystem::path& file) {
         std::wstring path(MAX_PATH, L'\0');
         DWORD n = GetFullPathNameW(file.c_str(), DWORD(path.size()), path.data(), nullptr);
         if (n >= path.size()) {
@@ -108,26 +148,11 @@ public:
         std::wstring name = L"Local\\hvx-sim-file-";
         for (int shift = 60; shift >= 0; shift -= 4)
             name += L"0123456789abcdef"[(hash >> shift) & 0xF];
-        mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
-        // Abandoned by a program that died holding it: the file is whole
-        // anyway. Past the wait, go on without a turn and rely on retrying.
-        const DWORD waited = mutex_ ? WaitForSingleObject(mutex_, 2000) : WAIT_FAILED;
-        if (mutex_ && waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-            CloseHandle(mutex_);
-            mutex_ = nullptr;
-        }
+        return name;
     }
-    ~FileTurn() {
-        if (mutex_) {
-            ReleaseMutex(mutex_);
-            CloseHandle(mutex_);
-        }
-    }
-    FileTurn(const FileTurn&) = delete;
-    FileTurn& operator=(const FileTurn&) = delete;
 
-private:
     HANDLE mutex_ = nullptr;
+    bool close_ = false, held_ = false;
 };
 
 }  // namespace
