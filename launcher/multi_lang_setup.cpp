@@ -1,5 +1,6 @@
 // The launcher's application object and entry point.
 
+#include "launcher/desktop_session.h"
 #include "launcher/main_frame.h"
 #include "launcher/package_location.h"
 #include "launcher/setup_command_line.h"
@@ -83,9 +84,7 @@ int main(int argc, char** argv) {
         g_missing_package_message = missing_package_message(g_package_name, cwd);
         std::fprintf(stderr, "Setup: %s\n", g_missing_package_message.c_str());
         // The box is for a user who started it from the desktop.
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((display && *display) || (wayland && *wayland))
+        if (hvx::launcher::has_desktop_session())
             wxEntry(argc, argv);
         return EXIT_NO_OPENER;
     }
