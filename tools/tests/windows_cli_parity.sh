@@ -7,8 +7,9 @@
 #   tools/tests/windows_cli_parity.sh LINUX_BUILD WINDOWS_BUILD
 #
 # LINUX_BUILD holds setup_tool/cli/hvxcam, updater/device/kvdevice and
-# simulator/hvxsim; WINDOWS_BUILD setup_tool/cli/hvxcam.exe and
-# updater/device/kvdevice.exe. WINEPREFIX is used when set (else a scratch
+# simulator/hvxsim (default: build/); WINDOWS_BUILD setup_tool/cli/hvxcam.exe
+# and updater/device/kvdevice.exe (default: $HVX_WIN_BUILD_DIR, else
+# build-win/). WINEPREFIX is used when set (else a scratch
 # prefix in the temporary folder, about 8 s to create); HVX_WINE64 (or WINE)
 # names the loader. Prints one line per command and the time of a whole kvdevice
 # update on each side; exits 1 on any difference.
@@ -51,9 +52,10 @@
 #   as present or absent only.
 set -u
 
-linux=$(cd "${1:?usage: windows_cli_parity.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
-windows=$(cd "${2:?usage: windows_cli_parity.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
+linux=$(cd "${1:-$here/build}" && pwd) || { echo "usage: windows_cli_parity.sh LINUX_BUILD WINDOWS_BUILD"; exit 2; }
+windows=$(cd "${2:-${HVX_WIN_BUILD_DIR:-$here/build-win}}" && pwd) ||
+  { echo "usage: windows_cli_parity.sh LINUX_BUILD WINDOWS_BUILD"; exit 2; }
 sample=$here/updater/deploy/sample
 
 l_hvxcam=$linux/setup_tool/cli/hvxcam
