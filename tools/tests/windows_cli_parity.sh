@@ -254,6 +254,8 @@ run hvxcam schedule clear
 run hvxcam schedule print
 run hvxcam --drive Q --timeout 1 show
 run hvxcam --no-such-option
+run hvxcam --help
+run hvxcam --version
 
 # The players, one step at a time, then whole updates.
 run kvdevice list
@@ -273,6 +275,8 @@ w_time=$(cat "$dir/out/$whole/w.ms")
 run kvdevice --drive F info
 run kvdevice backups
 run kvdevice --no-such-option
+run kvdevice --help
+run kvdevice --version
 
 # A kept image: listed, refused for another player, written back to its own.
 plant_kept "$dir/linux/state"
