@@ -3,7 +3,8 @@
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
 #
-#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), then the whole
+#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), the Windows
+#                              build's tests under wine (tools/test-windows.sh), then the whole
 #                              suite again under AddressSanitizer and UBSan (what CI runs)
 #   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
@@ -68,6 +69,10 @@ if [ "$mode" = normal ]; then
   # apt install, the installed programs run from /, removal.
   echo "== Debian packages: build, lintian, install, run, remove"
   "$root/tools/package-test.sh" "${HVX_BUILD_DIR:-$root/build}" || status=1
+  # The same sources cross-built for Windows, their tests without a window
+  # under wine64, and hvxcam and kvdevice answering as the Linux ones do.
+  echo "== Windows: cross-build, tests under wine64, command-line parity"
+  "$root/tools/test-windows.sh" || status=1
 fi
 if [ "$mode" = fuzz ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
