@@ -2,6 +2,7 @@
 
 #include "setup_tool/link/device_state_record.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -12,6 +13,13 @@ namespace {
 constexpr std::uint32_t kQueueMark = 0x4002000;
 // How often drives are looked at again while waiting for a recorder.
 constexpr auto kRescanInterval = std::chrono::milliseconds(200);
+// How long the link may take to answer one scan, and to read a recorder it
+// found, however close the wait for a recorder is to its end: a wait that
+// ends while the link is still answering means no recorder (or the one just
+// found), not a link that failed to answer.
+constexpr auto kLinkAnswerTime = std::chrono::seconds(10);
+
+deadline answer_deadline(deadline until) { return std::max(until, std::chrono::steady_clock::now() + kLinkAnswerTime); }
 
 // The recorder module, blind to every drive but the one chosen: that one is
 // then served whatever else is plugged in.
@@ -72,7 +80,7 @@ bool link_session::scan(deadline until, bool wait_for_recorder) {
         recorder_->scan();
         // Every arrival is handled once the recorder module has passed them all;
         // by then a recorder to serve has been chosen (its request is queued).
-        if (!drain_queue(*recorder_, until))
+        if (!drain_queue(*recorder_, answer_deadline(until)))
             return false;
         // The chosen drive, once there, is the answer even when it cannot be served.
         if (recorder_->registry().count_with_state(FILES_MISSING) > 0)
@@ -83,8 +91,9 @@ bool link_session::scan(deadline until, bool wait_for_recorder) {
             return true;
         std::this_thread::sleep_for(kRescanInterval);
     }
+    const deadline read_until = answer_deadline(until);
     for (;;) {
-        auto r = reactions_.pop_until(until);
+        auto r = reactions_.pop_until(read_until);
         if (!r)
             return false;
         if (r->type == MSG_DEVICE_STATE && is_record(r->data)) {

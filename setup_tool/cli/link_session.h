@@ -48,7 +48,9 @@ public:
     // recorder is served, its first complete state (or its missing card) has
     // come back. With `wait_for_recorder`, scans again until a recorder to
     // serve is plugged in or `until` passes (then true with none served).
-    // False on timeout.
+    // False when the link does not answer: a scan, or the first read of the
+    // recorder it serves, still unanswered at `until` and after a fixed time
+    // for the answer, so a wait ending during a scan is no failure.
     bool scan(deadline until, bool wait_for_recorder = false);
 
     // The letter of the served recorder (0: none) and whether it has a card.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 #include <windows.h>
 
 namespace hvx::testing {
@@ -123,15 +124,30 @@ std::unique_ptr<started_program> start_program(const std::filesystem::path& prog
     PROCESS_INFORMATION info{};
     bool started = false;
     if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
-                                   &info);
+        // Only these three are inherited: a child (or a process it starts, such
+        // as wine's desktop) holding this test's own output pipe would keep
+        // CTest waiting after the test ended.
+        HANDLE handles[] = {in, out, err};
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<unsigned char> storage(size);
+        auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (::InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+            if (::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                            sizeof handles, nullptr, nullptr)) {
+                STARTUPINFOEXW startup{};
+                startup.StartupInfo.cb = sizeof startup;
+                startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+                startup.StartupInfo.hStdInput = in;
+                startup.StartupInfo.hStdOutput = out;
+                startup.StartupInfo.hStdError = err;
+                startup.lpAttributeList = attributes;
+                started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                           CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                           block.data(), nullptr, &startup.StartupInfo, &info);
+            }
+            ::DeleteProcThreadAttributeList(attributes);
+        }
     }
     for (HANDLE h : {in, out, err})
         if (h != INVALID_HANDLE_VALUE)

@@ -89,5 +89,27 @@ TEST(LinkSession, ScanWithNoRecorderEndsWithoutWaitingForTheTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "no wait for a reaction";
 }
 
+// The wait for a recorder ends while the link is still answering the last
+// scan (a loaded machine, a slow system): that is no recorder, or the one the
+// scan found read as usual, never a link that failed to answer.
+TEST(LinkSession, AWaitEndingDuringAScanIsNotALinkTimeout) {
+    for (bool plugged : {false, true}) {
+        testing::temp_folder folder;
+        sim::SimFolder bus(folder.path());
+        if (plugged) {
+            sim::SimFolder::CreateOptions o;
+            o.description.letter = 'E';
+            o.letter_given = true;
+            o.state = sim::factory_state("R42");
+            ASSERT_EQ(bus.create("cam", o), "");
+        }
+        auto platform = platform::make_virtual_platform(folder.path().string());
+        link_session link(*platform);
+        // Already over: the worker cannot have passed the scan's arrivals yet.
+        ASSERT_TRUE(link.scan(std::chrono::steady_clock::now(), true)) << "plugged: " << plugged;
+        EXPECT_EQ(link.served(), plugged ? 'E' : 0);
+    }
+}
+
 }  // namespace
 }  // namespace hvx::setup::cli
