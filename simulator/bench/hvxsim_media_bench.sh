@@ -33,10 +33,11 @@ for size in "${sizes[@]}"; do
   bus=(--dir "$dir/bus")
   echo "player with $size media:"
   timed "create" "${program[@]}" "${bus[@]}" create p --kind player --media-size "$size"
+  printf '  %-34s %6s KiB\n' "disk used by the new image" "$(du -k "$dir/bus/p.d/media.img" | cut -f1)"
   timed "import 8 MiB into the data drive" "${program[@]}" "${bus[@]}" import-drive p 1 "$dir/data.bin"
   timed "show (scans every drive)" "${program[@]}" "${bus[@]}" show p
   timed "export the data drive" "${program[@]}" "${bus[@]}" export-drive p 1 "$dir/drive1.img"
-  printf '  %-34s %6s KiB (image %s bytes)\n' "disk used by the image" \
+  printf '  %-34s %6s KiB (image %s bytes)\n' "disk used after the import" \
     "$(du -k "$dir/bus/p.d/media.img" | cut -f1)" "$(stat -c %s "$dir/bus/p.d/media.img")"
   printf '  %-34s %6s KiB\n' "disk used by the exported drive" "$(du -k "$dir/drive1.img" | cut -f1)"
   timed "remove" "${program[@]}" "${bus[@]}" remove p
