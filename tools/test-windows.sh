@@ -60,7 +60,15 @@ prefix_started=$(date +%s.%N)
 # needed. The desktop process wineboot started keeps the driver it began with,
 # so the prefix's server is left to stop before the tests start it anew.
 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-"$(dirname "$wine")/wineserver" -w
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -w
+# One server and its system processes (services, the desktop) for the whole
+# run, started here with nothing attached: the first program of a prefix
+# starts them, and they would keep that program's output open, so CTest
+# would wait for that test until the last process of the run had ended.
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" wineboot </dev/null >/dev/null 2>&1
+("$wine" explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
 prefix_time=$(elapsed "$prefix_started")
 
 tests_started=$(date +%s.%N)
