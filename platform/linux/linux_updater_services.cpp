@@ -3,6 +3,8 @@
 
 #include "platform/updater_services.h"
 
+#include "platform/safe_file_name.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,18 +26,6 @@
 namespace hvx::platform {
 
 namespace {
-
-std::string safe_file_name(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
-        out += ok ? c : '_';
-    }
-    if (out.empty() || out[0] == '.')
-        out.insert(out.begin(), '_');
-    return out;
-}
 
 bool make_socket_address(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);

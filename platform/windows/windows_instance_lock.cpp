@@ -4,6 +4,8 @@
 // front" requests.
 
 #include "platform/updater_services.h"
+
+#include "platform/safe_file_name.h"
 #include "platform/windows/windows_instance_pipe.h"
 #include "platform/windows/windows_text.h"
 
@@ -12,18 +14,6 @@
 namespace hvx::platform {
 
 namespace {
-
-std::string safe_file_name(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
-        out += ok ? c : '_';
-    }
-    if (out.empty() || out[0] == '.')
-        out.insert(out.begin(), '_');
-    return out;
-}
 
 std::wstring lock_file_path(const std::string& folder, const std::string& name) {
     return windows::widen(folder + "\\" + safe_file_name(name) + ".lock");

@@ -1,5 +1,8 @@
 #include "test_support/program_runner.h"
 
+#include "platform/windows/windows_process.h"
+#include "platform/windows/windows_text.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -10,48 +13,8 @@ namespace hvx::testing {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-    if (text.empty())
-        return {};
-    int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(std::size_t(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
-    return text;
-}
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it holds blanks or quotes (or is empty), backslashes doubled
-// only where they come before a quote.
-void append_argument(std::wstring& line, const std::wstring& arg) {
-    if (!line.empty())
-        line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
-}
+using platform::windows::narrow;
+using platform::windows::widen;
 
 // The block CreateProcessW takes: entries sorted by name without regard to
 // case, each ended by a null, the whole ended by one more.
@@ -112,10 +75,12 @@ std::unique_ptr<started_program> start_program(const std::filesystem::path& prog
                                                const std::filesystem::path& out_file,
                                                const std::filesystem::path& err_file) {
     std::wstring application = program.wstring();
-    std::wstring line;
-    append_argument(line, application);
+    std::vector<std::wstring> words{application};
     for (const auto& a : args)
-        append_argument(line, widen(a));
+        words.push_back(widen(a));
+    std::wstring line;
+    if (!platform::windows::command_line_for(words, line))
+        return nullptr;
     std::wstring block = environment_block(environment);
 
     HANDLE in = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
