@@ -96,6 +96,10 @@ if [ -x "$parity" ] && [ $# -eq 0 ]; then
   cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
   echo "== command-line parity, Linux ($linux_build) and Windows ($build)"
   HVX_WINE64="$wine" "$parity" "$linux_build" "$build" || status=1
+  # hvxsim too: the same commands leave byte-identical device folders.
+  echo "== hvxsim parity"
+  "$root/simulator/tests/hvxsim_parity_test.sh" "$linux_build/simulator/hvxsim" "$wine" \
+    "$build/simulator/hvxsim.exe" || status=1
   echo "parity: $(elapsed "$parity_started") s"
 fi
 tests_time=$(elapsed "$tests_started")
