@@ -30,17 +30,7 @@ done
 
 # The cross toolchain and GoogleTest's sources (built with it), when missing.
 packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix googletest gettext)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/tools/install-packages.sh" "${packages[@]}"
 
 if [ ! -f "$build/build.ninja" ]; then
   # Warnings are errors here as in the Linux build CI makes.
