@@ -6,6 +6,7 @@
 #include "platform/updater_services.h"
 #include "test_support/temp_folder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -38,10 +39,16 @@ TEST(FileInstanceLock, SecondHolderIsToldAndCanAskForTheFront) {
     });
     EXPECT_TRUE(ask_file_instance_to_front(folder.path, name));
     EXPECT_EQ(asked, 1);
+    // Another folder is another rule, with a channel of its own.
+    Folder other;
+    EXPECT_FALSE(ask_file_instance_to_front(other.path, name));
 
     first.reset();
     EXPECT_FALSE(ask_file_instance_to_front(folder.path, name));
     EXPECT_EQ(acquire_file_instance_lock(folder.path, name, second, error), InstanceResult::First);
+
+    EXPECT_EQ(acquire_file_instance_lock(folder.path + "/missing", "x", first, error), InstanceResult::Failed);
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST(FileInstanceLock, NamesCannotLeaveTheFolder) {

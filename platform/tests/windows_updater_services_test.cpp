@@ -122,28 +122,6 @@ TEST(WindowsUpdaterServices, NamedMutexRuleAndTheFrontRequest) {
     EXPECT_EQ(services->acquire_instance(flat, b, error), InstanceResult::AlreadyRunning);
 }
 
-TEST(WindowsFileInstanceLock, SecondHolderIsToldAndCanAskForTheFront) {
-    Folder folder;
-    const std::string name = "KvUpdaterApp.exeOrvaneSDK Device";
-    std::unique_ptr<InstanceLock> first, second;
-    int error = 0;
-    ASSERT_EQ(acquire_file_instance_lock(folder.path, name, first, error), InstanceResult::First);
-    EXPECT_TRUE(std::filesystem::exists(folder.path + "/KvUpdaterApp.exeOrvaneSDK_Device.lock"));
-    EXPECT_EQ(acquire_file_instance_lock(folder.path, name, second, error), InstanceResult::AlreadyRunning);
-    EXPECT_FALSE(ask_file_instance_to_front(folder.path, name));
-    first->set_raise_handler([] { return true; });
-    EXPECT_TRUE(ask_file_instance_to_front(folder.path, name));
-    // Another folder is another rule, with a pipe of its own.
-    Folder other;
-    EXPECT_FALSE(ask_file_instance_to_front(other.path, name));
-    first.reset();
-    EXPECT_FALSE(ask_file_instance_to_front(folder.path, name));
-    EXPECT_EQ(acquire_file_instance_lock(folder.path, name, second, error), InstanceResult::First);
-
-    EXPECT_EQ(acquire_file_instance_lock(folder.path + "\\missing", "x", second, error), InstanceResult::Failed);
-    EXPECT_EQ(error, ENOENT);
-}
-
 TEST(WindowsDeviceLock, OneHolderAtATime) {
     Folder folder;
     const std::string path = folder.path + "\\hvx-device-player-1.lock";
