@@ -21,11 +21,14 @@ function(hvx_program_conventions)
   if(TARGET hvxcam)
     list(APPEND programs $<TARGET_FILE:hvxcam>)
   endif()
-  # The script runs the programs from a POSIX shell: Linux programs only (on
-  # Windows the command-line parity test covers them).
-  if(HVX_BUILD_TESTS AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # A cross build's programs run through its emulator (wine64 for Windows).
+  if(HVX_BUILD_TESTS)
+    set(runner)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      set(runner --runner ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
     add_test(NAME program_conventions
-      COMMAND sh ${PROJECT_SOURCE_DIR}/tools/tests/program_conventions_test.sh ${programs})
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tools/tests/program_conventions_test.sh ${runner} ${programs})
     set_tests_properties(program_conventions PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

@@ -3,8 +3,15 @@
 # display: --help and --version print and end with 0, an unknown option is
 # one line saying so and "Try 'NAME --help'." with exit 2, and HVX_SIM naming
 # a folder that does not exist stops the program with 1 (a device file that
-# cannot be read is reported). Arguments: the programs' paths.
+# cannot be read is reported). Arguments: the programs' paths, after
+# `--runner COMMAND` when the programs run through an emulator (a Windows
+# build's programs through wine64). Their line ends may be CR LF.
 set -u
+runner=
+if [ "${1:-}" = --runner ]; then
+  runner=$2
+  shift 2
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
@@ -12,18 +19,26 @@ unset DISPLAY WAYLAND_DISPLAY HVX_SIM
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# call PROGRAM ARGS...: output in out and err, without the CR of CR LF.
+call() {
+  timeout 60 $runner "$@" > out 2> err
+  rc=$?
+  for f in out err; do tr -d '\r' < $f > $f.lf && mv $f.lf $f; done
+  return $rc
+}
+
 # run EXPECTED-STATUS PROGRAM ARGS...: output in out and err.
 run() {
   want=$1
   shift
-  timeout 60 "$@" > out 2> err
+  call "$@"
   rc=$?
   [ "$rc" -eq "$want" ] || fail "$* ended with $rc, not $want: $(cat err)"
 }
 
 version=
 for program in "$@"; do
-  name=$(basename "$program")
+  name=$(basename "$program" .exe)
   run 0 "$program" --help
   grep -q "$name" out || fail "$name --help does not name the program: $(head -n 3 out)"
   [ -s err ] && fail "$name --help wrote to stderr: $(cat err)"
@@ -55,14 +70,14 @@ check_sim() {  # NAME ARGS...
   grep -q "HVX_SIM names $dir/no such folder" err || fail "$name with a missing HVX_SIM folder said: $(cat err)"
   mkdir -p "$dir/bus"
   printf 'not a device description\n' > "$dir/bus/broken.dev"
-  HVX_SIM="$dir/bus" timeout 60 "$@" > out 2> err
+  HVX_SIM="$dir/bus" call "$@"
   grep -q "broken.dev" err || fail "$name did not report the unreadable broken.dev: $(cat err)"
   if [ "$name" = hvxcam ]; then
     grep -q "no recorder found; see the warning above" err || fail "hvxcam did not point at the warning: $(cat err)"
   fi
 }
 for program in "$@"; do
-  name=$(basename "$program")
+  name=$(basename "$program" .exe)
   case $name in
     hvxcam) check_sim "$name" "$program" --timeout 0.5 show ;;
     kvdevice) check_sim "$name" "$program" info ;;
@@ -74,7 +89,7 @@ done
 # Program by program: what each does without a display where it used to
 # mislead.
 for program in "$@"; do
-  name=$(basename "$program")
+  name=$(basename "$program" .exe)
   case $name in
     Setup)
       # The package is checked before anything runs; nothing is installed.
@@ -95,7 +110,7 @@ for program in "$@"; do
       # Without a display nothing can be done: the desktop's settings (here a
       # key file instead of dconf) are not touched.
       mkdir -p "$dir/config"
-      XDG_CONFIG_HOME="$dir/config" GSETTINGS_BACKEND=keyfile timeout 60 "$program" > out 2> err
+      XDG_CONFIG_HOME="$dir/config" GSETTINGS_BACKEND=keyfile call "$program"
       [ -z "$(find "$dir/config" -type f)" ] || fail "KvUpdaterApp without a display wrote $(find "$dir/config" -type f)"
       ;;
   esac
