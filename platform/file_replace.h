@@ -14,6 +14,11 @@ namespace hvx::platform {
 // step fails.
 bool replace_file_atomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
 
+// Pushes what was written to `path` to the disk: a closed file's content, or
+// a folder's entries (a rename into it). False when that cannot be done;
+// systems whose folders need no flushing answer true for a folder.
+bool flush_to_disk(const std::filesystem::path& path);
+
 // Whether this process may create and replace files in `folder`.
 bool folder_is_writable(const std::filesystem::path& folder);
 

@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,17 @@ bool replace_file_atomically(const std::filesystem::path& target, const std::vec
         return false;
     }
     return true;
+}
+
+bool flush_to_disk(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot flush a folder (EINVAL): their renames are
+    // as safe as they will get.
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 bool folder_is_writable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }

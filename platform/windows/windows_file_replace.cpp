@@ -32,6 +32,22 @@ bool replace_file_atomically(const std::filesystem::path& target, const std::vec
     return true;
 }
 
+// NTFS keeps a folder's entries in its journal: only files need flushing.
+bool flush_to_disk(const std::filesystem::path& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return true;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = ::FlushFileBuffers(file) != 0;
+    ok = ::CloseHandle(file) && ok;
+    return ok;
+}
+
 // A folder's read-only attribute does not stop files being made in it, so
 // the only sure answer is to try: a probe file that vanishes when closed.
 bool folder_is_writable(const std::filesystem::path& folder) {

@@ -2,6 +2,7 @@
 
 #include "updater/device/kv_kept_images.h"
 
+#include "platform/file_replace.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
@@ -98,10 +99,21 @@ int KvKeptImages::Keep(const std::string& name, const std::vector<std::uint8_t>&
             return kKeptImageFailed;
         }
     }
+    // On the disk before the player's own copy may be erased: a power cut
+    // after the erase must not take the only copy with it.
+    if (!platform::flush_to_disk(temp)) {
+        fs::remove(temp, ec);
+        why = "cannot write " + temp.string() + " to the disk";
+        return kKeptImageFailed;
+    }
     fs::rename(temp, file, ec);
     if (ec) {
         fs::remove(temp, ec);
         why = "cannot rename " + temp.string() + " to " + file.string();
+        return kKeptImageFailed;
+    }
+    if (!platform::flush_to_disk(folder_)) {
+        why = "cannot write the folder " + folder_.string() + " to the disk";
         return kKeptImageFailed;
     }
     std::vector<std::uint8_t> back;

@@ -4,6 +4,7 @@
 
 #include "updater/device/kv_media_update.h"
 
+#include "platform/file_replace.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_updater.h"
@@ -30,6 +31,18 @@ std::string TagText(const char* format, unsigned tag) {
     char text[96];
     std::snprintf(text, sizeof text, format, tag);
     return text;
+}
+
+// Every file of a folder of kept HDS files, and the folder's own entries, on
+// the disk before the player's copies may be erased.
+bool FlushKeptFolder(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->symlink_status(typeEc).type() == fs::file_type::regular && !platform::flush_to_disk(it->path()))
+            return false;
+    }
+    return !ec && platform::flush_to_disk(folder);
 }
 
 }  // namespace
@@ -111,10 +124,13 @@ int KvMediaUpdate::AddPlayersHdsFiles(const fs::path& folder) {
         // Under a name no later update takes for an HDS file until it is whole.
         const fs::path temp = folder / (name + ".part");
         fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
-        if (!ec && KvSameFileContent(file, temp))
+        if (!ec && KvSameFileContent(file, temp) && platform::flush_to_disk(temp)) {
             fs::rename(temp, folder / name, ec);
-        else
+            if (!ec && !platform::flush_to_disk(folder))
+                ec = std::make_error_code(std::errc::io_error);
+        } else {
             ec = std::make_error_code(std::errc::io_error);
+        }
         if (ec) {
             fs::remove(temp, ec);
             Log(" - Cannot add " + name + " to " + folder.string() + ".");
@@ -175,12 +191,19 @@ int KvMediaUpdate::SaveHds(bool& kept) {
         KvRemoveHdsFolder(part);
         return result;
     }
+    if (!FlushKeptFolder(part)) {
+        Log(" - Cannot write " + part.string() + " to the disk.");
+        KvRemoveHdsFolder(part);
+        return kKeptImageFailed;
+    }
     fs::rename(part, folder, ec);
     if (ec) {
         Log(" - Cannot rename " + part.string() + " to " + folder.string() + ".");
         KvRemoveHdsFolder(part);
         return kKeptImageFailed;
     }
+    if (!platform::flush_to_disk(folder.parent_path()))
+        Log(" - Cannot write the folder " + folder.parent_path().string() + " to the disk.");
     saved_.push_back(kHdsFolderName);
     kept = true;
     return 0;
