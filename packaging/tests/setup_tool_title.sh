@@ -20,7 +20,9 @@ export HVX_SIM="$work/devices" HVX_REGISTRY="$work/registry"
 (cd "$folder" && exec "$program") >"$work/log" 2>&1 &
 pid=$!
 for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --pid "$pid" --class HVXCamSetupTool 2>/dev/null | head -n 1 || true)
+  # --all: xdotool's default is any one condition, which took a window of the
+  # previous language's tool while that one was still closing.
+  window=$(xdotool search --all --onlyvisible --pid "$pid" --class HVXCamSetupTool 2>/dev/null | head -n 1 || true)
   # A window found during start-up can be gone by the time its name is asked
   # (BadWindow, empty name): look again until a window answers with a title.
   if [ -n "$window" ] && name=$(xdotool getwindowname "$window" 2>/dev/null) && [ -n "$name" ]; then
