@@ -180,22 +180,13 @@ public:
             return ENOTSUP;  // without its number the disk's volumes are unknown
         // A whole disk is in exclusive use when every volume on it is locked;
         // the locks last as long as their handles.
-        int listing_error = 0;
-        const std::vector<std::wstring> volumes = volumes_on_disk(*disk_, listing_error);
-        if (listing_error)
-            return listing_error;
-        for (const std::wstring& path : volumes) {
-            int os_error = 0, refusal = 0;
-            Handle volume = open_device(path, os_error, refusal);
-            int err = volume.valid() ? refusal : os_error;
-            if (!err)
-                err = volume_control(volume.get(), FSCTL_LOCK_VOLUME);
-            if (err) {
-                locked_volumes_.clear();
-                return err;
-            }
-            locked_volumes_.push_back(std::move(volume));
-        }
+        std::vector<Handle> volumes;
+        int err = open_volumes_of_disk(true, volumes);
+        for (std::size_t i = 0; !err && i < volumes.size(); ++i)
+            err = volume_control(volumes[i].get(), FSCTL_LOCK_VOLUME);
+        if (err)
+            return err;
+        locked_volumes_ = std::move(volumes);
         locked_ = true;
         return 0;
     }
@@ -227,18 +218,12 @@ public:
                     return err;
             return 0;
         }
-        int listing_error = 0;
-        const std::vector<std::wstring> volumes = volumes_on_disk(*disk_, listing_error);
-        if (listing_error)
-            return listing_error;
-        for (const std::wstring& path : volumes) {
-            int os_error = 0, refusal = 0;
-            Handle volume = open_device(path, os_error, refusal);
-            if (!volume.valid())
-                return os_error;
+        std::vector<Handle> volumes;
+        if (int err = open_volumes_of_disk(false, volumes))
+            return err;
+        for (Handle& volume : volumes)
             if (int err = volume_control(volume.get(), FSCTL_DISMOUNT_VOLUME))
                 return err;
-        }
         return 0;
     }
 
@@ -291,6 +276,24 @@ public:
     }
 
 private:
+    // Every volume of this whole disk, opened; `writable` also refuses one
+    // this user may only read.
+    int open_volumes_of_disk(bool writable, std::vector<Handle>& out) {
+        int listing_error = 0;
+        const std::vector<std::wstring> paths = volumes_on_disk(*disk_, listing_error);
+        if (listing_error)
+            return listing_error;
+        for (const std::wstring& path : paths) {
+            int os_error = 0, refusal = 0;
+            Handle volume = open_device(path, os_error, refusal);
+            if (!volume.valid())
+                return os_error;
+            if (writable && refusal)
+                return refusal;
+            out.push_back(std::move(volume));
+        }
+        return 0;
+    }
     // The whole disk for the layout calls: this handle, or for a volume the
     // disk it lies on, checked by number. Null with disk_error_ set.
     HANDLE disk_handle(Handle& owned) {
