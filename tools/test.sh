@@ -6,6 +6,7 @@
 #   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), the Windows
 #                              build's tests under wine (tools/test-windows.sh), then the whole
 #                              suite again under AddressSanitizer and UBSan (what CI runs)
+#   tools/test.sh --plain      only the suite of the normal build (build/), no packages, wine or sanitizers
 #   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
@@ -14,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=normal
 case "${1:-}" in
+  --plain) mode=plain; shift ;;
   --fuzz-asan) mode=fuzz; shift ;;
   --sanitize) mode=sanitize; shift ;;
   --tsan) mode=tsan; shift ;;
@@ -60,11 +62,13 @@ sanitizer_env() {
 
 status=0
 asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
-if [ "$mode" = normal ]; then
+if [ "$mode" = normal ] || [ "$mode" = plain ]; then
   # CI builds with warnings as errors.
   cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON >/dev/null
   "$root/tools/build.sh"
-  (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j 2 "$@") || status=1
+  (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "${HVX_TEST_JOBS:-2}" "$@") || status=1
+fi
+if [ "$mode" = normal ]; then
   # The Debian packages from the same build (nothing compiled again): lintian,
   # apt install, the installed programs run from /, removal.
   echo "== Debian packages: build, lintian, install, run, remove"
