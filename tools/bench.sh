@@ -11,9 +11,12 @@ cmake --build "$build" -j 2 --target recorder_link_bench
 "$build/setup_tool/link/bench/recorder_link_bench" --benchmark_counters_tabular=true "$@"
 
 # The updater's device layer: formats and firmware writes on a virtual player
-# beside mkfs.fat, and whole updates beside dd, each case in a process of its
-# own. Its options come from $HVX_DEVICE_BENCH_ARGS (e.g. "--repeat 9
-# --sizes-gib 1,4,32 --update-media-mib 64,1024").
+# beside mkfs.fat, and whole updates beside dd (with fsync), each case in a
+# process of its own, with the processor time split between the product and
+# the virtual bus, the peak memory by image size, and the aims at the end.
+# Its options come from $HVX_DEVICE_BENCH_ARGS (e.g. "--repeat 9
+# --sizes-gib 1,4,32 --update-media-mib 64,1024 --update-image-mib 4,16").
+# The setup tool's cold-start aim is tools/startup-bench.sh's.
 cmake --build "$build" -j 2 --target kvdevice_bench boot_download_bench
 read -ra device_args <<<"${HVX_DEVICE_BENCH_ARGS:-}"
 echo

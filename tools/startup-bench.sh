@@ -50,4 +50,6 @@ done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 mt=$(median "$scratch/tool.ms"); mm=$(median "$scratch/minimal.ms")
 printf '%-6s %9s ms %9s ms\n' median "$mt" "$mm"
-awk -v t="$mt" -v m="$mm" 'BEGIN { printf "ratio  %.2f (setup tool / bare frame, time to mapped window)\n", t / m }'
+awk -v t="$mt" -v m="$mm" 'BEGIN { r = t / m
+  printf "ratio  %.2f (setup tool / bare frame, time to mapped window)\n", r
+  printf "aim: setup tool cold start within 1.3 x a bare frame: %.2f (%s)\n", r, r <= 1.3 ? "met" : "missed" }'

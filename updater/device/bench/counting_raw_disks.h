@@ -3,6 +3,8 @@
 // bytes that cross it: sector data written and read, and the data phase of
 // pass-through commands in each direction. The updater's transport sits on
 // top unchanged, so the counts are what it moves to and from the device.
+// It also adds up the processor time spent below it (the virtual bus and
+// the simulated player), so that the product's own share can be told apart.
 
 #include "platform/raw_disk.h"
 
@@ -16,6 +18,7 @@ struct TransportCounts {
     std::uint64_t bytesRead = 0;     // sector reads and command answers from the device
     std::uint64_t sectorCalls = 0;   // raw read and write calls
     std::uint64_t commands = 0;      // pass-through commands
+    std::uint64_t busCpuNs = 0;      // processor time of the calling threads inside the disks below
 };
 
 class CountingRawDisks : public platform::RawDiskProvider {

@@ -15,12 +15,16 @@
 //             (the simulator's media image and state file included)
 //
 // The whole update (3 x 1 MiB images, erase, allocation, format, hidden
-// drives kept and written back) on 64 MiB and 1 GiB media goes beside dd
-// writing and reading back the same bytes on a sparse file of the media's
-// size; the ratio is the figure, and the steps that took the time follow.
+// drives kept and written back) on 64 MiB and 1 GiB media, and with larger
+// images on 1 GiB media, goes beside dd writing (and flushing, conv=fsync,
+// as the update's kept files are flushed) and reading back the same bytes on
+// a sparse file of the media's size; the ratio is the figure. Beside it the
+// processor time of the whole, of the virtual bus and simulated player below
+// the transport, and of the product (the difference), the steps that took
+// the time, and the peak memory by image size. The aims close the table.
 //
 // Usage: kvdevice_bench [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...]
-//                       [--update-media-mib A,B,...]
+//                       [--update-media-mib A,B,...] [--update-image-mib A,B,...]
 
 #include "updater/device/bench/bench_cases.h"
 #include "updater/device/bench/bench_player.h"
@@ -70,7 +74,7 @@ int RunCaseInThisProcess(const std::map<std::string, std::string>& options) {
                 figures.result, figures.wallMs, figures.counts.bytesWritten, figures.counts.bytesRead,
                 figures.counts.commands, figures.counts.sectorCalls);
     if (kind == "update")
-        std::printf("cpu_ms=%.3f\n", figures.cpuMs);
+        std::printf("cpu_ms=%.3f bus_cpu_ms=%.3f\n", figures.cpuMs, figures.counts.busCpuNs / 1e6);
     for (const auto& [phase, ms] : figures.phaseMs) {
         std::string key = phase;
         for (char& c : key)
@@ -96,6 +100,7 @@ struct Row {
     bool transportFigures = true;  // false for mkfs.fat
     std::map<std::string, double> phaseMs;  // of the last run
     std::vector<double> cpuMs;              // processor time of the work (updates)
+    std::vector<double> busCpuMs;           // of it, below the transport (updates)
 };
 
 std::map<std::string, std::string> ParseKeyValues(const std::string& line) {
@@ -139,6 +144,8 @@ Row MeasureCase(const std::string& name, const std::vector<std::string>& args, i
         row.sysRead = run.readCalls;
         if (figures.count("cpu_ms"))
             row.cpuMs.push_back(std::stod(figures["cpu_ms"]));
+        if (figures.count("bus_cpu_ms"))
+            row.busCpuMs.push_back(std::stod(figures["bus_cpu_ms"]));
         row.phaseMs.clear();
         for (const auto& [key, value] : figures)
             if (key.rfind("phase:", 0) == 0)
@@ -177,14 +184,14 @@ Row MeasureOnSparseFile(const std::string& name, const std::string& image, std::
 }
 
 // dd writing `written` bytes into a sparse file of `fileBytes` (as the
-// virtual player's media image is) and reading `read` bytes back, in 64 KiB
-// blocks as the transport moves them.
+// virtual player's media image is), flushed to the disk before it ends, and
+// reading `read` bytes back, in 64 KiB blocks as the transport moves them.
 Row MeasureDd(const std::string& name, const std::filesystem::path& work, std::uint64_t fileBytes,
               std::uint64_t written, std::uint64_t read, int repeat) {
     const std::string image = (work / "dd.img").string();
     const std::uint64_t block = 64 * 1024;
     const std::string script = "dd if=/dev/zero of=" + image + " bs=" + std::to_string(block) + " count=" +
-                               std::to_string((written + block - 1) / block) + " conv=notrunc status=none && dd if=" +
+                               std::to_string((written + block - 1) / block) + " conv=notrunc,fsync status=none && dd if=" +
                                image + " of=/dev/null bs=" + std::to_string(block) + " count=" +
                                std::to_string((read + block - 1) / block) + " status=none";
     return MeasureOnSparseFile(name, image, fileBytes, {"sh", "-c", script}, repeat);
@@ -253,13 +260,21 @@ std::vector<std::uint64_t> ParseList(const std::string& text) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--repeat N] [--work DIR] [--sizes-gib A,B,...] [--image-mib A,B,...] "
-                 "[--update-media-mib A,B,...]\n",
+                 "[--update-media-mib A,B,...] [--update-image-mib A,B,...]\n",
                  program);
     return 2;
 }
 
+// "aim: <what>: <ratio> (met|missed)".
+std::string Aim(const std::string& what, double ratio, double limit) {
+    char text[200];
+    std::snprintf(text, sizeof text, "  aim: %s: %.2f (%s)", what.c_str(), ratio, ratio <= limit ? "met" : "missed");
+    return text;
+}
+
 int RunAll(int repeat, const std::filesystem::path& workParent, const std::vector<std::uint64_t>& sizesGib,
-           const std::vector<std::uint64_t>& imageMib, const std::vector<std::uint64_t>& updateMib) {
+           const std::vector<std::uint64_t>& imageMib, const std::vector<std::uint64_t>& updateMib,
+           const std::vector<std::uint64_t>& updateImageMib) {
     WorkFolder work(workParent);
     if (work.Path().empty()) {
         std::fprintf(stderr, "cannot make a scratch folder under %s\n", workParent.c_str());
@@ -272,6 +287,7 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
     PrintHeader();
     bool failed = false;
     std::vector<std::pair<std::string, long>> formatPeaks;
+    std::vector<std::string> aims;
     auto show = [&](const Row& row) {
         PrintRow(row);
         failed = failed || row.failed;
@@ -301,7 +317,10 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
                                    repeat));
         if (!row.failed && c.preference == 2)
             formatPeaks.emplace_back(c.name.substr(7), row.peakRssKib);
-        show(MeasureMkfs(c.mkfsName, work.Path(), c.bytes, c.preference, repeat));
+        Row mkfs = show(MeasureMkfs(c.mkfsName, work.Path(), c.bytes, c.preference, repeat));
+        if (!row.failed && !mkfs.failed && c.bytes == 32 * kGiB && c.preference == 2 && Median(mkfs.workMs) > 0)
+            aims.push_back(Aim("format 32 GiB within 1.0 x mkfs.fat with the same cluster size",
+                               Median(row.workMs) / Median(mkfs.workMs), 1.0));
     }
     for (std::uint64_t mib : imageMib) {
         const std::string name = "firmware 3 x " + std::to_string(mib) + " MiB write+verify";
@@ -310,46 +329,66 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
                           folder},
                          repeat));
     }
+    struct UpdateCase {
+        std::uint64_t mediaMib;
+        std::uint64_t imageMib;
+    };
+    std::vector<UpdateCase> updates;
+    for (std::uint64_t mib : updateMib)
+        updates.push_back({mib, 1});
+    for (std::uint64_t mib : updateImageMib)
+        if (mib != 1)
+            updates.push_back({1024, mib});
     std::vector<std::pair<std::string, long>> updatePeaks;
     std::vector<std::string> ratios;
-    for (std::uint64_t mib : updateMib) {
-        const std::string media = mib >= 1024 ? std::to_string(mib / 1024) + " GiB" : std::to_string(mib) + " MiB";
-        Row row = show(MeasureCase("update " + media + " media, 3 x 1 MiB",
-                                   {"--case", "update", "--media", std::to_string(mib * kMiB), "--bytes",
-                                    std::to_string(kMiB), "--images", "3", "--work", folder},
+    for (const UpdateCase& u : updates) {
+        const std::string media = u.mediaMib >= 1024 ? std::to_string(u.mediaMib / 1024) + " GiB"
+                                                     : std::to_string(u.mediaMib) + " MiB";
+        const std::string what = media + " media, 3 x " + std::to_string(u.imageMib) + " MiB";
+        Row row = show(MeasureCase("update " + what,
+                                   {"--case", "update", "--media", std::to_string(u.mediaMib * kMiB), "--bytes",
+                                    std::to_string(u.imageMib * kMiB), "--images", "3", "--work", folder},
                                    repeat));
         if (row.failed)
             continue;
-        updatePeaks.emplace_back(media, row.peakRssKib);
-        Row dd = show(MeasureDd("  dd same bytes, " + media + " file", work.Path(), mib * kMiB, row.devWritten,
+        updatePeaks.emplace_back("3 x " + std::to_string(u.imageMib) + " MiB on " + media, row.peakRssKib);
+        Row dd = show(MeasureDd("  dd same bytes, fsync, " + media, work.Path(), u.mediaMib * kMiB, row.devWritten,
                                 row.devRead, repeat));
-        if (!dd.failed && Median(dd.workMs) > 0) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "  %s media: update %.1f ms (processor %.1f ms, every thread), dd %.1f ms, ratio %.2f",
-                          media.c_str(), Median(row.workMs), Median(row.cpuMs), Median(dd.workMs),
-                          Median(row.workMs) / Median(dd.workMs));
-            ratios.push_back(text);
+        if (dd.failed || Median(dd.workMs) <= 0)
+            continue;
+        const double whole = Median(row.cpuMs), bus = Median(row.busCpuMs);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "  %s: update %.1f ms, dd %.1f ms, ratio %.2f; processor %.1f ms (product %.1f, virtual "
+                      "bus and player %.1f), product / dd %.2f",
+                      what.c_str(), Median(row.workMs), Median(dd.workMs), Median(row.workMs) / Median(dd.workMs),
+                      whole, whole - bus, bus, (whole - bus) / Median(dd.workMs));
+        ratios.push_back(text);
+        if (u.mediaMib == 1024 && u.imageMib == 4) {
+            aims.push_back(Aim("whole update, 1 GiB media, 3 x 4 MiB images, within 2.0 x dd with fsync",
+                               Median(row.workMs) / Median(dd.workMs), 2.0));
+            aims.push_back(Aim("the product's processor time within 1.2 x dd's wall time (same case)",
+                               (whole - bus) / Median(dd.workMs), 1.2));
         }
         std::vector<std::pair<double, std::string>> phases;
         for (const auto& [phase, ms] : row.phaseMs)
             phases.emplace_back(ms, phase);
         std::sort(phases.rbegin(), phases.rend());
-        std::string top = "  where the time went (" + media + ", last run):";
+        std::string top = "    where the time went (last run):";
         for (std::size_t i = 0; i < phases.size() && i < 6; ++i) {
-            char text[96];
-            std::snprintf(text, sizeof text, " %s %.1f ms;", phases[i].second.c_str(), phases[i].first);
-            top += text;
+            char step[96];
+            std::snprintf(step, sizeof step, " %s %.1f ms;", phases[i].second.c_str(), phases[i].first);
+            top += step;
         }
         ratios.push_back(top);
     }
     if (!ratios.empty()) {
-        std::printf("\nWhole update beside dd moving the same bytes (aim: ratio within 1.5):\n");
+        std::printf("\nWhole update beside dd moving the same bytes (medians; processor time of every thread):\n");
         for (const std::string& line : ratios)
             std::printf("%s\n", line.c_str());
-        std::printf("Peak memory of the updates by media size:");
+        std::printf("Peak memory of the updates:");
         for (const auto& [name, kib] : updatePeaks)
-            std::printf("  %s %.1f MiB", name.c_str(), kib / 1024.0);
+            std::printf("  %s: %.1f MiB;", name.c_str(), kib / 1024.0);
         std::printf("\n");
     }
 
@@ -362,6 +401,11 @@ int RunAll(int repeat, const std::filesystem::path& workParent, const std::vecto
             high = std::max(high, kib);
         }
         std::printf("\nspread %ld KiB; set-up floor %.1f MiB.\n", high - low, floor.peakRssKib / 1024.0);
+    }
+    if (!aims.empty()) {
+        std::printf("\nAims (medians of one run; the machine's load moves them):\n");
+        for (const std::string& line : aims)
+            std::printf("%s\n", line.c_str());
     }
     return failed ? 1 : 0;
 }
@@ -390,7 +434,10 @@ int main(int argc, char** argv) {
     const std::vector<std::uint64_t> images = ParseList(options.count("image-mib") ? options["image-mib"] : "1,4");
     const std::vector<std::uint64_t> updates =
         ParseList(options.count("update-media-mib") ? options["update-media-mib"] : "64,1024");
+    // Larger images, each on 1 GiB media.
+    const std::vector<std::uint64_t> updateImages =
+        ParseList(options.count("update-image-mib") ? options["update-image-mib"] : "4,16");
     if (repeat < 1)
         return Usage(argv[0]);
-    return RunAll(repeat, std::filesystem::absolute(work), sizes, images, updates);
+    return RunAll(repeat, std::filesystem::absolute(work), sizes, images, updates, updateImages);
 }
