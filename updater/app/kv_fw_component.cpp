@@ -9,9 +9,8 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <string_view>
 
 namespace hvx::updater {
 
@@ -50,9 +49,8 @@ void parse_triple(const std::string& text, CKvVersionInfo& version) {
 CKvFwComponent::CKvFwComponent(CKvUpdater* updater, std::uint8_t driveIndex, std::uint16_t language)
     : CKvBase("CKvFwComponent"), updater_(updater), driveIndex_(driveIndex), language_(language) {
     if (int err = Load(); err != 0) {
-        // What a failed load left in the buffer is never image content.
-        data_.reset();
-        size_ = 0;
+        // What a failed load read is never image content.
+        content_.reset();
         SetLastError(err, GetLastOsError());
         updater_->Error().CaptureComponent(*this, driveIndex_);
     }
@@ -75,29 +73,17 @@ int CKvFwComponent::Load() {
     if (fileName_.empty())
         return -69;
 
-    // The image goes straight into its buffer: images are held for the whole
-    // update, so a second copy would double the memory they cost.
     if (config->FilesFirst()) {
-        // Only a plain file of a believable size is opened: a folder reports
-        // an end position of 8 EiB, and opening a FIFO waits for a writer.
-        std::error_code error;
-        std::uintmax_t size = 0;
-        bool usable = std::filesystem::is_regular_file(fileName_, error) && !error;
-        if (usable)
-            size = std::filesystem::file_size(fileName_, error);
-        usable = usable && !error && size <= kMaxImageBytes;
-        std::ifstream file;
-        if (usable)
-            file.open(fileName_, std::ios::binary);
-        if (usable && file) {
+        switch (updater_->FwFiles().Read(fileName_, content_)) {
+        case KvFwFiles::Result::kRead:
             fromFile_ = true;
-            if (Allocate(static_cast<std::size_t>(size)) != 0)
-                return -1;
-            auto wanted = static_cast<std::streamsize>(size);
-            // A file that changed since it was measured is not read in part.
-            if (size > 0 && (!file.read(reinterpret_cast<char*>(data_.get()), wanted) || file.gcount() != wanted ||
-                             file.peek() != std::char_traits<char>::eof()))
-                return -12;
+            break;
+        case KvFwFiles::Result::kNoFile:
+            break;
+        case KvFwFiles::Result::kUnreadable:
+            return -12;
+        case KvFwFiles::Result::kNoMemory:
+            return -1;
         }
     }
     if (!fromFile_) {
@@ -110,9 +96,11 @@ int CKvFwComponent::Load() {
         if (!bytes)
             return -11;
         fromResource_ = true;
-        if (Allocate(bytes->size()) != 0)
+        std::shared_ptr<KvFwBytes> copy = KvFwBytes::Make(bytes->size());
+        if (!copy)
             return -1;
-        std::copy(bytes->begin(), bytes->end(), data_.get());
+        std::copy(bytes->begin(), bytes->end(), copy->Data());
+        content_ = std::move(copy);
     }
     loaded_ = true;
     productVersion_.SetFromResource(fromResource_);
@@ -154,27 +142,28 @@ void CKvFwComponent::ApplyHeaderFlags() const {
         updater_->Config()->SetFirmwareHeaderFlags(static_cast<std::uint16_t>(header_[0x1A] | (header_[0x1B] << 8)));
 }
 
-int CKvFwComponent::Allocate(std::size_t size) {
-    data_.reset(new (std::nothrow) std::uint8_t[size]);
-    size_ = data_ ? size : 0;
-    return data_ ? 0 : -1;
-}
-
 void CKvFwComponent::ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd) {
-    static const std::string kProduct = "Product Version:";
-    static const std::string kComponent = "Component Version:";
+    static constexpr std::string_view kProduct = "Product Version:";
+    static constexpr std::string_view kComponent = "Component Version:";
+    // The lines are those of a text file, which holds no zero byte: an
+    // image without a header is not searched past its first one.
+    content = content.first(static_cast<std::size_t>(std::find(content.begin(), content.end(), 0) - content.begin()));
+    auto starts = [](std::span<const std::uint8_t> line, std::string_view label) {
+        return line.size() >= label.size() && std::memcmp(line.data(), label.data(), label.size()) == 0;
+    };
     bool product = false, component = false;
     std::size_t pos = 0;
     while (pos < content.size() && !(product && component)) {
         auto end = std::find(content.begin() + pos, content.end(), static_cast<std::uint8_t>(lineEnd));
         std::size_t next = static_cast<std::size_t>(end - content.begin());
-        std::string line(content.begin() + pos, content.begin() + std::min(next, pos + 80));
+        // Lines count up to 80 characters; the rest of a longer one is skipped.
+        std::span<const std::uint8_t> line = content.subspan(pos, std::min<std::size_t>(next - pos, 80));
         pos = next + 1;
-        if (line.compare(0, kProduct.size(), kProduct) == 0) {
-            parse_triple(line.substr(kProduct.size()), productVersion_);
+        if (starts(line, kProduct)) {
+            parse_triple(std::string(line.begin() + kProduct.size(), line.end()), productVersion_);
             product = true;
-        } else if (line.compare(0, kComponent.size(), kComponent) == 0) {
-            parse_triple(line.substr(kComponent.size()), componentVersion_);
+        } else if (starts(line, kComponent)) {
+            parse_triple(std::string(line.begin() + kComponent.size(), line.end()), componentVersion_);
             component = true;
         }
     }
@@ -192,9 +181,10 @@ int CKvFwComponent::ComponentVersion(CKvVersionInfo& out) const {
 }
 
 void CKvFwComponent::ReadSpan(std::size_t offset, std::uint8_t* out, std::size_t length) const {
-    std::size_t available = offset < size_ ? std::min(length, size_ - offset) : 0;
+    std::span<const std::uint8_t> bytes = Bytes();
+    std::size_t available = offset < bytes.size() ? std::min(length, bytes.size() - offset) : 0;
     if (available)
-        std::memcpy(out, data_.get() + offset, available);
+        std::memcpy(out, bytes.data() + offset, available);
     std::memset(out + available, 0xFF, length - available);
 }
 

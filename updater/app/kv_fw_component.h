@@ -1,10 +1,12 @@
 #pragma once
 // One firmware file of the drive table: found on disk (files first) or bound
 // into the program, its kind recognised from its header and its product and
-// component versions read.
+// component versions read. A file's bytes come from the updater's KvFwFiles,
+// so components of one file share one copy.
 
 #include "updater/app/kv_array.h"
 #include "updater/app/kv_base.h"
+#include "updater/app/kv_fw_files.h"
 #include "updater/app/kv_version_info.h"
 
 #include <array>
@@ -21,9 +23,7 @@ class CKvFwComponent : public CKvBase {
 public:
     enum Kind { kKindText = 1, kKindShortHeader = 6, kKindFullHeader = 7 };
     static constexpr std::size_t kHeaderSize = 96;
-    // The largest image file taken: images are held in memory for the whole
-    // update, and a player's firmware is a few MiB.
-    static constexpr std::uintmax_t kMaxImageBytes = std::uintmax_t{256} << 20;
+    static constexpr std::uintmax_t kMaxImageBytes = KvFwFiles::kMaxBytes;
 
     // Loads at once. A name that is not a plain file (a folder, a device, a
     // FIFO) or a file larger than kMaxImageBytes counts as no file.
@@ -36,8 +36,10 @@ public:
     int ComponentVersion(CKvVersionInfo& out) const;
     bool FromResource() const { return fromResource_; }
     bool FromFile() const { return fromFile_; }
-    std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
-    std::size_t Size() const { return size_; }
+    std::span<const std::uint8_t> Bytes() const {
+        return content_ ? content_->Bytes() : std::span<const std::uint8_t>{};
+    }
+    std::size_t Size() const { return Bytes().size(); }
     int Kind() const { return kind_; }
     int State() const { return state_; }
     const std::string& FileName() const { return fileName_; }
@@ -56,15 +58,12 @@ public:
 
 private:
     int Load();
-    // Room for `size` bytes that are about to be read over (not cleared).
-    int Allocate(std::size_t size);
     int ParseBinaryVersions(std::span<const std::uint8_t> content);
     void ParseTextVersions(std::span<const std::uint8_t> content, char lineEnd);
 
     CKvUpdater* updater_;
     std::uint8_t driveIndex_;
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t size_ = 0;
+    std::shared_ptr<const KvFwBytes> content_;
     CKvVersionInfo productVersion_;
     CKvVersionInfo componentVersion_;
     int state_ = 3;

@@ -9,6 +9,7 @@
 
 #include "updater/app/kv_base.h"
 #include "updater/app/kv_error.h"
+#include "updater/app/kv_fw_files.h"
 #include "updater/app/kv_version_info.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     CKvCmdLineProcessor* CmdLine() const { return cmdLine_; }
     CKvProgress* Progress() const { return progress_; }
     CKvError& Error() { return error_; }
+    // The firmware files of this run, each read once.
+    KvFwFiles& FwFiles() { return fwFiles_; }
 
     // Writes a log line when a logger is attached; 0 or the logger's result.
     int Log(const std::string& text);
@@ -145,6 +148,7 @@ private:
     CKvBaseToLogger* logger_ = nullptr;
     CKvProgress* progress_ = nullptr;
     CKvError error_;
+    KvFwFiles fwFiles_;
     std::uint16_t language_ = 0x0409;
     CKvVersionInfo upgradeVersion_;
     std::unique_ptr<CKvVersionInfoPtrArray> versionCache_;

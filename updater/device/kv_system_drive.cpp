@@ -7,7 +7,6 @@
 #include "updater/app/kv_version_info.h"
 #include "updater/device/kv_drive_chunks.h"
 #include "updater/device/kv_drive_text.h"
-#include "updater/device/kv_fw_images.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,10 +52,7 @@ int CKvSystemDrive::CreateImage() {
     image_.reset();
     if (!Updater())
         return Fail(kCannotLoad);
-    if (images_)
-        image_ = images_->Load(Updater(), GetIndex(), language_);
-    else
-        image_.reset(new (std::nothrow) CKvFwComponent(Updater(), GetIndex(), language_));
+    image_.reset(new (std::nothrow) CKvFwComponent(Updater(), GetIndex(), language_));
     if (!image_)
         return Fail(kCannotLoad);
     const int err = image_->GetLastError();

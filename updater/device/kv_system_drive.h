@@ -15,7 +15,6 @@ namespace hvx::updater {
 
 class CKvFwComponent;
 class CKvVersionInfo;
-class KvFwImages;
 
 class CKvSystemDrive : public CKvDrive {
 public:
@@ -27,7 +26,6 @@ public:
     void SetLanguage(std::uint16_t language) { language_ = language; }
     // Where the image is loaded from: the updater's shared images (set by
     // the device before Init), or null for a load of the drive's own.
-    void SetImages(KvFwImages* images) { images_ = images; }
     std::uint16_t Language() const { return language_; }
     std::uint16_t RomRevision() const { return romRevision_; }
 
@@ -85,7 +83,6 @@ private:
     std::string ImageDescription(const char* verb, const char* preposition) const;
 
     std::shared_ptr<const CKvFwComponent> image_;
-    KvFwImages* images_ = nullptr;
     std::uint16_t language_ = 0;
     std::uint16_t romRevision_ = 0;
 };

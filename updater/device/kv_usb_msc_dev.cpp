@@ -95,14 +95,10 @@ void CKvUsbMscDev::BuildDriveLists() {
     Label(*systemDrives_, *config, system);
     Label(*hiddenDrives_, *config, hidden);
     const std::uint16_t language = Updater() ? Updater()->Language() : 0;
-    for (std::size_t i = 0; i < systemDrives_->GetCount(); ++i) {
+    for (std::size_t i = 0; i < systemDrives_->GetCount(); ++i)
         systemDrives_->GetAt(i)->SetLanguage(language);
-        systemDrives_->GetAt(i)->SetImages(options_.images.get());
-    }
-    for (std::size_t i = 0; i < hiddenDrives_->GetCount(); ++i) {
+    for (std::size_t i = 0; i < hiddenDrives_->GetCount(); ++i)
         hiddenDrives_->GetAt(i)->SetLanguage(language);
-        hiddenDrives_->GetAt(i)->SetImages(options_.images.get());
-    }
     dataCount_ = static_cast<int>(data.size());
     systemCount_ = static_cast<int>(system.size());
     hiddenCount_ = static_cast<int>(hidden.size());

@@ -13,7 +13,6 @@
 #include "updater/app/kv_version_info.h"
 #include "updater/device/kv_data_drive.h"
 #include "updater/device/kv_device.h"
-#include "updater/device/kv_fw_images.h"
 #include "updater/device/kv_hidden_data_drive.h"
 #include "updater/device/kv_scsi.h"
 #include "updater/device/kv_system_drive.h"
@@ -47,9 +46,6 @@ struct KvMscOptions {
     // A player whose media reports itself uninitialised is still opened
     // (support use: a player whose allocation was interrupted).
     bool acceptUninitializedMedia = false;
-    // The firmware images, loaded once for every device made with these
-    // options (the search makes a new device for each attempt).
-    std::shared_ptr<KvFwImages> images = std::make_shared<KvFwImages>();
 };
 
 class CKvUsbMscDev : public CKvDevice {
