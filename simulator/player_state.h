@@ -2,7 +2,7 @@
 // Everything a virtual player remembers apart from its media's bytes: the
 // chip's identity, the media's details, the allocation table and the versions
 // stored with each drive. Kept in "<name>.d/player.state" as key=value lines,
-// read before every command and replaced whole after every change.
+// read again whenever the file changed and replaced whole after every change.
 
 #include <array>
 #include <cstdint>

@@ -69,7 +69,21 @@ std::string VirtualPlayer::fault(const char* key) const {
 }
 
 std::optional<PlayerState> VirtualPlayer::state(std::string* error) const {
-    return load_player_state(state_file(), error);
+    const auto stamp = file_stamp(state_file());
+    if (stamp) {
+        std::lock_guard lock(read_mutex_);
+        if (state_read_ && state_read_->stamp == *stamp)
+            return state_read_->state;
+    }
+    auto s = load_player_state(state_file(), error);
+    // A file replaced between the stamp and the read leaves the newer text
+    // under the older stamp: the next command sees another stamp and parses again.
+    std::lock_guard lock(read_mutex_);
+    if (s && stamp)
+        state_read_ = StateRead{*s, *stamp};
+    else
+        state_read_.reset();
+    return s;
 }
 
 bool VirtualPlayer::present() const {
@@ -142,6 +156,10 @@ std::optional<VolumeExtent> VirtualPlayer::volume_extent() const {
 }
 
 ScsiReply VirtualPlayer::save(const PlayerState& s) {
+    {
+        std::lock_guard lock(read_mutex_);
+        state_read_.reset();
+    }
     if (!save_player_state(state_file(), s).empty())
         return device_error(player_error::kMediaHardwareFailure);
     return {};

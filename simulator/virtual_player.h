@@ -83,6 +83,16 @@ private:
     };
     std::optional<DescriptionRead> take_description_read() const;
 
+    // The state as last parsed, and its file's stamp just before: every
+    // command needs the state and the file changes far less often, so it is
+    // parsed again only when the stamp differs. Dropped when this player
+    // saves, so a save by anyone is read back from the file.
+    struct StateRead {
+        PlayerState state;
+        FileStamp stamp;
+    };
+    mutable std::optional<StateRead> state_read_;  // under read_mutex_
+
     DeviceDescription description_;
     std::filesystem::path folder_;
     mutable std::mutex read_mutex_;

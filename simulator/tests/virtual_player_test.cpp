@@ -352,6 +352,33 @@ TEST_F(PlayerCommands, StateSurvivesReopen) {
               (std::vector<std::uint8_t>{0, 9, 0, 8, 0, 7}));
 }
 
+// The player keeps its parsed state between commands; whatever else writes
+// the state file (another host process, hvxsim) is seen at the next command,
+// and so is the player's own change through another handle.
+TEST_F(PlayerCommands, StateWrittenBesideThePlayerIsSeenAtItsNextCommand) {
+    make(small_player());
+    auto protocol = [&](VirtualPlayer& p) {
+        auto r = p.execute(vendor_cdb(0xC0, 0x00, {}), {}, 2);
+        return r.status == 0 && r.data.size() == 2 ? int(r.data[0]) * 10 + r.data[1] : -1;
+    };
+    VirtualPlayer other(bus.find("p")->description, bus.device_folder("p"));
+    EXPECT_EQ(protocol(*player), 41);
+    EXPECT_EQ(protocol(other), 41);
+    for (int minor : {2, 3, 2}) {  // the same length of text each time
+        SCOPED_TRACE(minor);
+        PlayerState s = state();
+        s.protocol_minor = std::uint8_t(minor);
+        ASSERT_EQ(bus.write_player_state("p", s), "");
+        EXPECT_EQ(protocol(*player), 40 + minor);
+    }
+    // A drive version written through one handle is read through the other.
+    ASSERT_EQ(run(vendor_cdb(0xC1, 0x20, {0, 8, 0, 9, 0, 8, 0, 7})).status, 0);
+    auto r = other.execute(vendor_cdb(0xC0, 0x12, {0, 8}), {}, 52);
+    ASSERT_GE(r.data.size(), 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.data.begin(), r.data.begin() + 6),
+              (std::vector<std::uint8_t>{0, 9, 0, 8, 0, 7}));
+}
+
 TEST_F(PlayerCommands, LargeMediaCostsLittleDisk) {
     SimFolder::CreateOptions o = small_player();
     o.player->media_bytes = 32ull << 30;
