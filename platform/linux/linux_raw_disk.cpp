@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -98,6 +99,13 @@ public:
         if (::fdatasync(io_fd_) != 0)
             return errno;
         ::posix_fadvise(io_fd_, off_t(offset), off_t(data.size()), POSIX_FADV_DONTNEED);
+        // A whole disk's first sector holds its partition table: the kernel
+        // goes on with the partitions it read until asked again, and the
+        // volume it shows would not be the one just laid out. The sectors
+        // are written either way; a kernel that cannot read the table now
+        // (a partition still in use) reads it when the disk comes again.
+        if (block_device_ && io_fd_ == disk_fd_ && offset == 0 && !data.empty())
+            reread_partitions();
         return 0;
     }
 
@@ -168,10 +176,7 @@ public:
             return errno ? errno : EIO;
         if (::fsync(disk_fd_) != 0)
             return errno;
-        // The kernel reads the new table only when asked to.
-        if (block_device_ && ::ioctl(disk_fd_, BLKRRPART) != 0)
-            return errno;
-        return 0;
+        return block_device_ ? reread_partitions() : 0;
     }
 
     std::optional<UsbIdentity> usb_identity() override {
@@ -181,6 +186,38 @@ public:
     }
 
 private:
+    // The kernel reads a new table only when asked to. One built without
+    // the table's format reads no partition from it, and the volume would
+    // then be the whole disk: such a kernel is told the partitions, as the
+    // table on the disk has them. One it read already is busy (EBUSY) and
+    // stays.
+    int reread_partitions() {
+        int sector_bytes = 0;
+        if (::ioctl(disk_fd_, BLKSSZGET, &sector_bytes) != 0)
+            return errno;
+        std::vector<std::uint8_t> sector(std::max<std::size_t>(std::size_t(sector_bytes), kMbrBytes));
+        if (int err = read_disk(0, sector); err != 0)
+            return err;
+        if (::ioctl(disk_fd_, BLKRRPART) != 0)
+            return errno;
+        const PartitionLayout layout = parse_partition_table(sector, std::uint32_t(sector_bytes));
+        for (const PartitionEntry& entry : layout.partitions) {
+            if (entry.type == 0 || entry.length_bytes == 0 || entry.number == 0)
+                continue;
+            blkpg_partition partition{};
+            partition.start = static_cast<long long>(entry.start_bytes);
+            partition.length = static_cast<long long>(entry.length_bytes);
+            partition.pno = static_cast<int>(entry.number);
+            blkpg_ioctl_arg request{};
+            request.op = BLKPG_ADD_PARTITION;
+            request.datalen = sizeof partition;
+            request.data = &partition;
+            if (::ioctl(disk_fd_, BLKPG, &request) != 0 && errno != EBUSY)
+                return errno;
+        }
+        return 0;
+    }
+
     bool mounted() const {
         for (const auto& entry : linux_mounts::read_mount_table(paths_.mount_table))
             for (const auto& node : nodes_.mount_nodes)

@@ -7,7 +7,7 @@
 // the FAT volume itself.
 
 #include "platform/linux/linux_raw_disk.h"
-#include "platform/virtual/virtual_pass_through.h"
+#include "updater/device/tests/linux_volume_of_player.h"
 #include "updater/device/tests/sdisk_image_tools.h"
 #include "updater/device/tests/usb_msc_rig.h"
 
@@ -24,40 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kDataBytes = 32ull << 20;
 
-// Sector I/O, locking and the mount table of the Linux backend over the
-// image file; SCSI commands to the simulated player. Unmounting is what the
-// kernel would do: the volume's line leaves the mount table.
-class LinuxVolumeOfPlayer : public platform::RawDisk {
-public:
-    LinuxVolumeOfPlayer(std::unique_ptr<platform::RawDisk> file, std::unique_ptr<sim::SimDevice> player,
-                        fs::path mounts)
-        : file_(std::move(file)), player_(std::move(player)), mounts_(std::move(mounts)) {}
-    std::string name() const override { return file_->name(); }
-    platform::ScsiResult pass_through(platform::ScsiCommand& command) override {
-        return platform::execute_on_sim_device(*player_, command);
-    }
-    int read(std::uint64_t offset, std::span<std::uint8_t> data) override { return file_->read(offset, data); }
-    int write(std::uint64_t offset, std::span<const std::uint8_t> data) override { return file_->write(offset, data); }
-    int lock() override { return file_->lock(); }
-    int unlock() override { return file_->unlock(); }
-    int dismount() override {
-        std::ofstream(mounts_, std::ios::trunc).flush();
-        ++dismounts;
-        return 0;
-    }
-    int geometry(platform::DiskGeometry& out) override { return file_->geometry(out); }
-    int get_layout(platform::PartitionLayout& out) override { return file_->get_layout(out); }
-    int set_layout(const platform::PartitionLayout& layout) override { return file_->set_layout(layout); }
-    std::optional<platform::UsbIdentity> usb_identity() override { return platform::UsbIdentity{0x2A7B, 0xA011}; }
-
-    static inline int dismounts = 0;
-
-private:
-    std::unique_ptr<platform::RawDisk> file_;
-    std::unique_ptr<sim::SimDevice> player_;
-    fs::path mounts_;
-};
-
 class LinuxVolumes : public platform::RawDiskProvider {
 public:
     LinuxVolumes(sim::SimFolder& bus, fs::path image, fs::path mounts)
@@ -72,7 +38,12 @@ public:
             auto file = platform::open_linux_raw_disk(nodes, paths, os_error);
             if (!file)
                 return nullptr;
-            return std::make_unique<LinuxVolumeOfPlayer>(std::move(file), bus_.open_device(d), mounts_);
+            // Unmounting is what the kernel would do: the volume's line
+            // leaves the mount table.
+            return std::make_unique<LinuxVolumeOfPlayer>(std::move(file), bus_.open_device(d), [this] {
+                std::ofstream(mounts_, std::ios::trunc).flush();
+                return 0;
+            });
         }
         os_error = ENOENT;
         return nullptr;
