@@ -25,3 +25,11 @@ echo
 # Downloads to the virtual boot ROMs and the search's rounds.
 echo
 "$build/updater/device/bench/boot_download_bench"
+
+# The Linux raw disk's flush after every write beside one flush per drive,
+# on a loop device (root only; it says why it is skipped otherwise).
+if [ "$(uname -s)" = Linux ]; then
+  cmake --build "$build" -j 2 --target linux_flush_bench
+  echo
+  "$build/platform/linux_flush_bench"
+fi
