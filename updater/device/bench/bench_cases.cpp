@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -52,7 +53,12 @@ bool WriteFirmwareFile(const std::string& name, std::size_t size, unsigned seed)
         }
         file.write(piece.data(), static_cast<std::streamsize>(n));
     }
-    return static_cast<bool>(file);
+    file.close();
+    // Dated as a release's files are, not a moment ago: the updater
+    // compares a file written just before it was read with the file again.
+    std::error_code error;
+    std::filesystem::last_write_time(name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), error);
+    return static_cast<bool>(file) && !error;
 }
 
 std::string AddFirmwareImages(int images, std::size_t imageBytes, std::uint64_t systemBytes,

@@ -35,7 +35,8 @@ CaseFigures RunFormatCase(const std::filesystem::path& parent, std::uint64_t dri
 // verifies each by reading it back.
 CaseFigures RunFirmwareCase(const std::filesystem::path& parent, std::size_t imageBytes, int images);
 
-// A firmware file of `size` bytes with a binary header; content varies by sector.
+// A firmware file of `size` bytes with a binary header, dated an hour back;
+// content varies by sector.
 bool WriteFirmwareFile(const std::string& name, std::size_t size, unsigned seed);
 // Writes `images` such files (fw1.sb...) into the current folder and adds
 // each as a system drive of `systemBytes` (tags 0x50, 0x60, 0x70) to the
