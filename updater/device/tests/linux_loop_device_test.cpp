@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace hvx::updater::testing {
 namespace {
@@ -35,13 +34,6 @@ std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
-}
-
-std::string Text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A loop device over the first bytes of a file, detached when this object
@@ -155,12 +147,7 @@ protected:
     void SetUp() override {
         // The data drive first, so that the loop device over the media
         // image's first bytes is exactly the data drive.
-        Make(PlayerWith(64ull << 20, {{0, 0x0A, kDataBytes, 0, {}, {}},
-                                      {2, 0x0B, 1 << 20, 0, {}, {}},
-                                      {2, 0x0C, 1 << 20, 0, {}, {}},
-                                      {1, 0x50, 2 << 20, 0, {}, {}},
-                                      {1, 0x60, 2 << 20, 0, {}, {}},
-                                      {1, 0x70, 2 << 20, 0, {}, {}}}));
+        Make(DataDriveFirst(kDataBytes));
         WriteBytes("firmware.sb", FirmwareBytes(1000));
         std::string why;
         loop = LoopDevice::Attach(bus.media_image("p"), kDataBytes, why);
@@ -183,7 +170,7 @@ protected:
         fs::remove(copy);
         RunChecked("mcopy", "-n -i " + ShellQuote(loop->PartitionNode()) + " " + ShellQuote(path) + " " +
                                 ShellQuote(copy.string()));
-        return Text(copy);
+        return FileText(copy);
     }
     // The partition as the kernel shows it matches the table on the disk,
     // and fsck.fat, reading the partition's node, finds nothing to mend.
@@ -232,8 +219,8 @@ TEST_F(LoopDevicePlayer, FormatSeenByTheKernelAndHdsFilesKeptThroughIt) {
     ASSERT_EQ(dev.Open(1), 0);
     ASSERT_EQ(dev.LockDrives(), 0);
     ASSERT_EQ(dev.SaveHds(), 0);
-    EXPECT_EQ(Text("HDS/a.hds"), a);
-    EXPECT_EQ(Text("HDS/Player Settings.hds"), b);
+    EXPECT_EQ(FileText("HDS/a.hds"), a);
+    EXPECT_EQ(FileText("HDS/Player Settings.hds"), b);
     ASSERT_EQ(dev.FormatVolume(0), 0);
     ASSERT_EQ(dev.RestoreHds(), 0);
     EXPECT_FALSE(fs::exists("HDS"));

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace hvx::updater::testing {
 namespace {
@@ -62,14 +61,7 @@ private:
 class LinuxHds : public MscRig, public ::testing::Test {
 protected:
     void SetUp() override {
-        // The data drive first, so that the media image's first bytes are
-        // its volume.
-        Make(PlayerWith(64ull << 20, {{0, 0x0A, kDataBytes, 0, {}, {}},
-                                      {2, 0x0B, 1 << 20, 0, {}, {}},
-                                      {2, 0x0C, 1 << 20, 0, {}, {}},
-                                      {1, 0x50, 2 << 20, 0, {}, {}},
-                                      {1, 0x60, 2 << 20, 0, {}, {}},
-                                      {1, 0x70, 2 << 20, 0, {}, {}}}));
+        Make(DataDriveFirst(kDataBytes));
         WriteBytes("firmware.sb", FirmwareBytes(1000));
         image = bus.media_image("p");
         mounts = dir.path() / "mounts";
@@ -108,13 +100,6 @@ protected:
     KvMscOptions options;
 };
 
-std::string Text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST_F(LinuxHds, SavedAndRestoredThroughTheVolume) {
     const std::string a = "first store", b(70000, 'b'), keep = "not an HDS file";
     WriteBytes("a.hds", Bytes(a.begin(), a.end()));
@@ -128,11 +113,11 @@ TEST_F(LinuxHds, SavedAndRestoredThroughTheVolume) {
     ASSERT_EQ(dev.Open(1), 0);
     // The automounted volume is dismounted so that it can be locked.
     ASSERT_EQ(dev.LockDrives(), 0);
-    EXPECT_EQ(Text(mounts), "");
+    EXPECT_EQ(FileText(mounts), "");
 
     ASSERT_EQ(dev.SaveHds(), 0);
-    EXPECT_EQ(Text("HDS/a.hds"), a);
-    EXPECT_EQ(Text("HDS/Player Settings.hds"), b);
+    EXPECT_EQ(FileText("HDS/a.hds"), a);
+    EXPECT_EQ(FileText("HDS/Player Settings.hds"), b);
     EXPECT_FALSE(fs::exists("HDS/keep.txt"));
 
     // The update formats the volume; the files come back onto it.

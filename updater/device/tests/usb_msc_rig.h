@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,24 @@ inline sim::PlayerState PlayerWith(std::uint64_t mediaBytes, const std::vector<s
     s.drives = drives;
     sim::place_back_to_back(s.drives);
     return s;
+}
+
+// A 64 MiB player whose data drive of `dataBytes` comes first, so that the
+// media image's first bytes are its volume, with the delivered table's
+// hidden and system drives after it.
+inline sim::PlayerState DataDriveFirst(std::uint64_t dataBytes) {
+    return PlayerWith(64ull << 20, {{0, 0x0A, dataBytes, 0, {}, {}},
+                                    {2, 0x0B, 1 << 20, 0, {}, {}},
+                                    {2, 0x0C, 1 << 20, 0, {}, {}},
+                                    {1, 0x50, 2 << 20, 0, {}, {}},
+                                    {1, 0x60, 2 << 20, 0, {}, {}},
+                                    {1, 0x70, 2 << 20, 0, {}, {}}});
+}
+
+// A file's whole content as text.
+inline std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace hvx::updater::testing
