@@ -20,11 +20,37 @@ case "${1:-}" in
   --sanitize) mode=sanitize; shift ;;
   --tsan) mode=tsan; shift ;;
 esac
+# Wall time of every stage, printed at the end so that the cost of each stays visible.
+run_started=$(date +%s)
+stage_names=() stage_times=()
+stage_began=
+stage_name=
+stage() {  # <name>: the stage that starts now (none: the last one ends)
+  local now
+  now=$(date +%s)
+  if [ -n "$stage_name" ]; then
+    stage_names+=("$stage_name")
+    stage_times+=($((now - stage_began)))
+  fi
+  stage_name=${1:-} stage_began=$now
+}
+print_stages() {
+  stage
+  ((${#stage_names[@]})) || return 0
+  echo "== Stages (wall time)"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '%6d s  %s\n' "${stage_times[$i]}" "${stage_names[$i]}"
+  done
+  printf '%6d s  total\n' $(($(date +%s) - run_started))
+}
+stage "install packages"
 "$root/tools/install-deps.sh"
 
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
+  print_stages
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -64,37 +90,47 @@ status=0
 asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
 if [ "$mode" = normal ] || [ "$mode" = plain ]; then
   # CI builds with warnings as errors.
+  stage "build"
   cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON >/dev/null
   "$root/tools/build.sh"
+  stage "tests"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "${HVX_TEST_JOBS:-2}" "$@") || status=1
 fi
 if [ "$mode" = normal ]; then
   # The Debian packages from the same build (nothing compiled again): lintian,
   # apt install, the installed programs run from /, removal.
   echo "== Debian packages: build, lintian, install, run, remove"
+  stage "Debian packages"
   "$root/tools/package-test.sh" "${HVX_BUILD_DIR:-$root/build}" || status=1
   # The same sources cross-built for Windows, their tests without a window
   # under wine64, and hvxcam and kvdevice answering as the Linux ones do.
   echo "== Windows: cross-build, tests under wine64, command-line parity"
+  stage "Windows: cross-build, wine tests, parity"
   "$root/tools/test-windows.sh" || status=1
 fi
 if [ "$mode" = fuzz ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
+  stage "sanitizer build (fuzz targets)"
   sanitizer_build "$asan" address,undefined hvx_fuzz_targets
+  stage "fuzz replays"
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 -L fuzz) || status=1
 fi
 # The whole suite again, GUI tests and fuzz replays included, built with the
 # sanitizers (about 9 minutes of build on 5 cores from a cold cache, 7 of run).
 if [ "$mode" = sanitize ] || [ "$mode" = normal ]; then
   echo "== The whole suite with AddressSanitizer and UBSan"
+  stage "sanitizer build"
   sanitizer_build "$asan" address,undefined
+  stage "sanitizer tests"
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 "$@") || status=1
 fi
 if [ "$mode" = tsan ]; then
   echo "== ThreadSanitizer: link and device tests"
   tsan=${HVX_TSAN_BUILD_DIR:-$root/build-tsan}
+  stage "ThreadSanitizer build"
   sanitizer_build "$tsan" thread setup_link_tests \
     $(cd "$root/updater/device/tests" && ls *_test.cpp | sed 's/_test\.cpp$//; s/^/updater_device_/')
+  stage "ThreadSanitizer tests"
   (sanitizer_env && cd "$tsan" && ctest --output-on-failure -j 2 -R '^(setup_link_tests|updater_device_)' "$@") || status=1
 fi
 exit $status
