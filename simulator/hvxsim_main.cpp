@@ -80,6 +80,10 @@ const char* kUsage =
     "                                with a medium error (0 takes the fault back)\n"
     "      --unplug-at N           player: it leaves the bus at the Nth command from now, its\n"
     "                                media kept (plug brings it back; 0 takes the fault back)\n"
+    "      --fail-at-command KIND[:N], --unplug-at-command KIND[:N]\n"
+    "                              the same at the Nth command of one kind (default the first):\n"
+    "                                an operation code (2a) or a vendor command ('c1 23'; c1 is\n"
+    "                                every changing one)\n"
     "  plug NAME | unplug NAME     plug in or pull out\n"
     "  insert-card NAME | remove-card NAME\n"
     "  remove NAME                 delete the device and its files\n"
@@ -262,29 +266,50 @@ std::string apply_pairs(const std::vector<std::string>& args, Apply apply) {
     return {};
 }
 
-// The fault counts of `set` (--fail-at N, --unplug-at N), taken out of `args`.
-std::string take_counts(std::vector<std::string>& args, std::vector<std::pair<const char*, long long>>& counts) {
+// A fault count of `set`: its key, the count, and the kind of command it counts (empty: every command).
+struct FaultCount {
+    const char* key;
+    long long n;
+    std::string kind;
+};
+
+// The fault counts of `set` (--fail-at N, --unplug-at N, --fail-at-command KIND[:N],
+// --unplug-at-command KIND[:N]), taken out of `args`.
+std::string take_counts(std::vector<std::string>& args, std::vector<FaultCount>& counts) {
     for (std::size_t i = 1; i < args.size();) {
-        const char* key = args[i] == "--fail-at"     ? hvx::sim::kFailAtKey
-                          : args[i] == "--unplug-at" ? hvx::sim::kUnplugAtKey
-                                                     : nullptr;
+        const std::string& flag = args[i];
+        const bool by_kind = flag == "--fail-at-command" || flag == "--unplug-at-command";
+        const char* key = flag == "--fail-at" || flag == "--fail-at-command"         ? hvx::sim::kFailAtKey
+                          : flag == "--unplug-at" || flag == "--unplug-at-command" ? hvx::sim::kUnplugAtKey
+                                                                                   : nullptr;
         if (!key) {
             ++i;
             continue;
         }
         if (i + 1 >= args.size())
-            return args[i] + " needs a count";
-        auto n = hvx::sim::parse_integer(args[i + 1], 0, 1'000'000'000);
+            return flag + (by_kind ? " needs a command kind" : " needs a count");
+        std::string value = args[i + 1], kind;
+        if (by_kind) {
+            const auto colon = value.find(':');
+            auto named = hvx::sim::command_kind(value.substr(0, colon));
+            if (!named)
+                return flag + ": '" + value.substr(0, colon) +
+                       "' is not a command kind (an operation code such as 2a, or a vendor command such as 'c1 23')";
+            kind = *named;
+            value = colon == std::string::npos ? "1" : value.substr(colon + 1);
+        }
+        auto n = hvx::sim::parse_integer(value, by_kind ? 1 : 0, 1'000'000'000);
         if (!n)
-            return args[i] + ": the count is a whole number from 0 (no fault) up";
-        counts.emplace_back(key, *n);
+            return flag + (by_kind ? ": the count after ':' is a whole number from 1 up"
+                                   : ": the count is a whole number from 0 (no fault) up");
+        counts.push_back({key, *n, kind});
         args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
     }
     return {};
 }
 
 int set(SimFolder& folder, std::vector<std::string> args) {
-    std::vector<std::pair<const char*, long long>> counts;
+    std::vector<FaultCount> counts;
     if (auto bad = take_counts(args, counts); !bad.empty())
         return usage_error(bad);
     if (args.size() < 2 && (args.empty() || counts.empty()))
@@ -294,7 +319,7 @@ int set(SimFolder& folder, std::vector<std::string> args) {
     if (!entry)
         return fail(err);
     if (!counts.empty() && entry->description.kind != "player")
-        return usage_error("--fail-at and --unplug-at apply to players only");
+        return usage_error("fault counts apply to players only");
     // Nothing is written unless every value was good.
     if (entry->description.kind == "player") {
         auto state = folder.player_state(args[0], &err);
@@ -308,8 +333,8 @@ int set(SimFolder& folder, std::vector<std::string> args) {
         if (args.size() > 1)
             if (auto bad = folder.write_player_state(args[0], *state); !bad.empty())
                 return fail(bad);
-        for (const auto& [key, n] : counts)
-            if (auto bad = hvx::sim::set_count(folder.root(), args[0], key, n); !bad.empty())
+        for (const auto& [key, n, kind] : counts)
+            if (auto bad = hvx::sim::set_count(folder.root(), args[0], key, n, kind); !bad.empty())
                 return fail(bad);
         return 0;
     }

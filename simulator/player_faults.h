@@ -7,6 +7,13 @@
 //                the player, 0x11 for one that reads); the command does nothing
 //   unplug_at=N  the player leaves the bus at the Nth command, before doing
 //                it; its media and state stay, and `hvxsim plug` brings it back
+//   fail_at_command=KIND, unplug_at_command=KIND
+//                beside a count: only commands of that kind count, so that a
+//                fault lands on what it is meant to hit (the first erase, the
+//                third sector write) however many other commands come first.
+//                KIND is the operation code in hexadecimal ("2a"), or a
+//                vendor command with its code ("c1 23"); "c1" is every
+//                changing vendor command
 //
 // The counts live in the player's description, so every program and process
 // that talks to the player counts down the same numbers; a count is taken
@@ -17,8 +24,9 @@
 
 #include "simulator/device_description.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +34,8 @@ namespace hvx::sim {
 
 inline constexpr const char* kFailAtKey = "fail_at";
 inline constexpr const char* kUnplugAtKey = "unplug_at";
+// The kind of command a count counts, under the count's key with this suffix.
+inline constexpr const char* kCountedCommandSuffix = "_command";
 // Set when a count fires: which fault, and the command it fell on (its
 // operation code in hexadecimal, and the vendor command's code after 0xC0 or
 // 0xC1), e.g. "fail_at c1 23".
@@ -53,7 +63,13 @@ CountedFault count_command(const std::filesystem::path& root, const std::string&
 DeviceDescription without_counts(DeviceDescription d);
 
 // Sets the count `key` (kFailAtKey or kUnplugAtKey) of player `name` to `n`
-// (0 takes it out), plugged or not. Empty, or the reason it failed.
-std::string set_count(const std::filesystem::path& root, const std::string& name, const char* key, long long n);
+// (0 takes it out), counting only commands of `kind` when it is given (see
+// above), plugged or not. Empty, or the reason it failed.
+std::string set_count(const std::filesystem::path& root, const std::string& name, const char* key, long long n,
+                      const std::string& kind = {});
+
+// A command kind as `set_count` takes it ("2a", "c1 23", also "C1 23" or
+// "c1-23"), in the form commands are named; nothing when it is not one.
+std::optional<std::string> command_kind(const std::string& text);
 
 }  // namespace hvx::sim

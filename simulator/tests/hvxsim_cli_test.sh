@@ -203,6 +203,17 @@ expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at soon
 expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --unplug-at
 expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at -1
 expect 2 "${hvxsim[@]}" "${bus[@]}" set cam --fail-at 1
+# A count of one kind of command: the kind beside the count; a plain count
+# after it counts every command again.
+expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at-command "C1-23:3"
+has "$dir/bus/pl.dev" "fail_at=3"
+has "$dir/bus/pl.dev" "fail_at_command=c1 23"
+expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at 2
+! grep -q "fail_at_command" "$dir/bus/pl.dev" || { echo "FAIL: --fail-at kept the kind"; fail=1; }
+for bad in "c1 23:0" "c1 23:x" "write" "28 00" ""; do
+  expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --unplug-at-command "$bad"
+done
+expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at 0
 
 # A 32 GiB player costs next to no disk.
 expect 0 "${hvxsim[@]}" "${bus[@]}" create big --kind player --media-size 32G --unplugged

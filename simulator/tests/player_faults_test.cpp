@@ -107,6 +107,39 @@ TEST_F(PlayerFaults, CountsCarryAcrossAModeChangeAndZeroTakesThemBack) {
     EXPECT_EQ(key(kFailAtKey), "4");
 }
 
+// A count of one kind lands on the Nth command of that kind, whatever comes
+// between: other commands neither count nor rewrite the description.
+TEST_F(PlayerFaults, ACountOfOneKindFallsOnTheNthCommandOfThatKind) {
+    const std::vector<std::uint8_t> written(512, 0x5A);
+    ASSERT_EQ(set_count(bus.root(), "p", kFailAtKey, 2, "c1 23"), "");
+    EXPECT_EQ(outcome(ask({0x12, 0, 0, 0, 36, 0})), "good");
+    EXPECT_EQ(outcome(run(sector_cdb(true, 3, 0, 1), written)), "good");  // the first sector write
+    EXPECT_EQ(key(kFailAtKey), "1");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(outcome(ask(sector_cdb(false, 3, 0, 1))), "good") << "reads do not count";
+    EXPECT_EQ(key(kFailAtKey), "1");
+    EXPECT_EQ(outcome(run(sector_cdb(true, 3, 1, 1), written)), "3/0c");  // the second
+    EXPECT_EQ(key(kFaultFiredKey), "fail_at c1 23");
+    EXPECT_EQ(key("fail_at_command"), "-") << "the kind goes with its count";
+
+    // An operation code alone names every vendor command after it.
+    ASSERT_EQ(set_count(bus.root(), "p", kUnplugAtKey, 1, "c1"), "");
+    EXPECT_EQ(outcome(ask(vendor_cdb(0xC0, 0x00), 2)), "good");
+    EXPECT_TRUE(run(vendor_cdb(0xC1, 0x2F)).lost);
+    EXPECT_EQ(key(kFaultFiredKey), "unplug_at c1 2f");
+}
+
+TEST(CommandKind, NamesAnOperationCodeOrAVendorCommand) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2a", "2a"},       {"2A", "2a"},       {"c1 23", "c1 23"}, {"C1-2F", "c1 2f"}, {"c0", "c0"},
+        {"28 00", nullptr}, {"c1 2", nullptr},  {"", nullptr},      {"zz", nullptr},    {"c1  23", nullptr},
+    };
+    for (auto [text, want] : cases) {
+        auto kind = command_kind(text);
+        EXPECT_EQ(kind.value_or("(none)"), want ? want : "(none)") << text;
+    }
+}
+
 TEST_F(PlayerFaults, CommandLogListsEveryCommandItReceives) {
     auto d = *load_description(bus.plugged_file("p"));
     d.extra[kCommandLogKey] = "1";

@@ -66,71 +66,21 @@ grep -q ": You must have administrative user priveleges" en.txt || fail "log not
 # it: the window shows Ready, Alt+S presses START, the update ends Complete,
 # Alt+C closes (real keys through the X server). From hostlink and recovery
 # mode; with no player "Please connect device".
-sim="$(dirname "$app")/../../../simulator/hvxsim"
-deploy="$(cd "$(dirname "$0")/../../../deploy/sample" && pwd)"
-if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null && [ -x "$sim" ]; then
-  export XDG_STATE_HOME="$dir/state"
-  fresh() {  # <mode>|none: a new bus, working folder and player
-    rm -rf "$dir/bus" "$dir/run"; mkdir -p "$dir/bus" "$dir/run"
-    cp "$deploy"/* "$dir/run/"
-    export HVX_SIM="$dir/bus"
-    [ "$1" = none ] || "$sim" create p --kind player --mode "$1" > /dev/null
-  }
-  # Waits (up to 30 s) for a log line; the time stamps are left out.
-  wait_line() {  # <file> <line>
-    i=0
-    while [ $i -lt 300 ]; do
-      sed 's/^[^:]*:[^:]*:[^:]*: //; s/\r$//' "$1" 2>/dev/null | grep -qxF "$2" && return 0
-      sleep 0.1; i=$((i + 1))
-    done
-    return 1
-  }
-  press() {  # <keys>: to the updater's window, as typed (XTEST)
-    w=$(xdotool search --name "^Firmware Update$" | head -n 1)
-    [ -n "$w" ] || return 1
-    xdotool windowfocus --sync "$w" 2> /dev/null
-    xdotool key "$1"
-  }
-  # Waits up to 15 s for the background program to end, else ends it.
-  finish() {
-    i=0
-    while [ $i -lt 150 ] && [ -n "$(jobs -p)" ]; do sleep 0.1; i=$((i + 1)); done
-    for job in $(jobs -p); do fail "the program did not close"; kill "$job"; done
-    wait
-  }
+. "$(dirname "$0")/program_runs.sh"
+if have_player_runs; then
   for mode in hostlink recovery; do
     fresh $mode
-    (cd "$dir/run" && "$app" /log ui.txt 2> /dev/null; echo $? > rc.txt) &
+    launch
     wait_line "$dir/run/ui.txt" "*Ready" || fail "$mode: no Ready"
-    sleep 0.5; press alt+s
+    press_until alt+s "$dir/run/ui.txt" "<User clicked START.>" || fail "$mode: Alt+S did not press START"
     wait_line "$dir/run/ui.txt" "*Complete" || fail "$mode: no Complete after Alt+S"
-    press alt+c; finish
+    close_with alt+c
     [ "$(cat "$dir/run/rc.txt")" = 0 ] || fail "$mode: the window run ended with $(cat "$dir/run/rc.txt")"
   done
   fresh none
-  (cd "$dir/run" && "$app" /log ui.txt 2> /dev/null) &
+  launch
   wait_line "$dir/run/ui.txt" "*Please connect device" || fail "no player: not Please connect device"
-  press alt+c; finish
-
-  # /autostart /autoquit /silent: updates and ends with 0; an update that
-  # fails ends with its code. The failure falls on the player's 25th command
-  # after those a detection sends (counted from a first run).
-  fresh hostlink
-  (cd "$dir/run" && "$app" /autostart /autoquit /silent /log s.txt 2> /dev/null); rc=$?
-  [ "$rc" -eq 0 ] || fail "silent update ended with $rc"
-  wait_line "$dir/run/s.txt" "*Complete" || fail "silent update: no Complete"
-  fresh hostlink
-  printf 'command_log=1\n' >> "$dir/bus/p.dev"
-  (cd "$dir/run" && "$app" /log d.txt 2> /dev/null) &
-  wait_line "$dir/run/d.txt" "*Ready" || fail "counting run: no Ready"
-  detection=$(wc -l < "$dir/bus/p.d/commands.log")
-  press alt+c; finish
-  fresh hostlink
-  "$sim" set p --fail-at $((detection + 25)) > /dev/null
-  (cd "$dir/run" && "$app" /autostart /autoquit /silent /log f.txt 2> /dev/null); rc=$?
-  { [ "$rc" -ne 0 ] && [ "$rc" -ne 203 ]; } || fail "failing update ended with $rc"
-  wait_line "$dir/run/f.txt" "*Error" || fail "failing update: no Error line"
-  grep -q "fault_fired=fail_at" "$dir/bus/p.dev" || fail "the fault did not fire"
+  close_with alt+c
 else
   echo "skipped: the runs with a player need DISPLAY, xdotool and hvxsim"
 fi
