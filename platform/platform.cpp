@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/native.h"
+#include "platform/recording/recording_session.h"
 #include "platform/virtual/virtual_device_bus.h"
 
 #include <cstdlib>
@@ -23,9 +24,8 @@ std::int32_t Platform::time_zone_bias_minutes() {
 }
 
 std::unique_ptr<Platform> make_platform_from_environment() {
-    if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
-        return make_virtual_platform(folder);
-    return make_native_platform();
+    const char* folder = std::getenv("HVX_SIM");
+    return recorded(folder && *folder ? make_virtual_platform(folder) : make_native_platform(), record_platform);
 }
 
 EnvironmentProblems environment_problems() {
@@ -37,6 +37,8 @@ EnvironmentProblems environment_problems() {
     } else {
         problems.warnings = native_access_problems();
     }
+    if (problems.error.empty())
+        problems.error = recording_problem();
     return problems;
 }
 

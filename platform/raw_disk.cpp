@@ -1,6 +1,7 @@
 #include "platform/raw_disk.h"
 
 #include "platform/native.h"
+#include "platform/recording/recording_session.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,10 +17,9 @@ std::unique_ptr<RawDiskProvider> g_provider;
 RawDiskProvider& raw_disks() {
     std::lock_guard lock(g_mutex);
     if (!g_provider) {
-        if (const char* folder = std::getenv("HVX_SIM"); folder && *folder)
-            g_provider = make_virtual_raw_disks(folder);
-        else
-            g_provider = make_native_raw_disks();
+        const char* folder = std::getenv("HVX_SIM");
+        g_provider = recorded(folder && *folder ? make_virtual_raw_disks(folder) : make_native_raw_disks(),
+                              record_raw_disks);
     }
     return *g_provider;
 }

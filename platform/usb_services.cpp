@@ -2,6 +2,7 @@
 #include "platform/boot_devices.h"
 #include "platform/mtp_bus.h"
 #include "platform/native.h"
+#include "platform/recording/recording_session.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -39,15 +40,13 @@ Slot<MtpBus> g_mtp;
 }  // namespace
 
 std::unique_ptr<BootDevices> make_boot_devices_from_environment() {
-    if (const char* folder = sim_folder())
-        return make_virtual_boot_devices(folder);
-    return make_native_boot_devices();
+    const char* folder = sim_folder();
+    return recorded(folder ? make_virtual_boot_devices(folder) : make_native_boot_devices(), record_boot_devices);
 }
 
 std::unique_ptr<MtpBus> make_mtp_bus_from_environment() {
-    if (const char* folder = sim_folder())
-        return make_virtual_mtp_bus(folder);
-    return make_native_mtp_bus();
+    const char* folder = sim_folder();
+    return recorded(folder ? make_virtual_mtp_bus(folder) : make_native_mtp_bus(), record_mtp_bus);
 }
 
 BootDevices& boot_devices() { return g_boot.get(make_boot_devices_from_environment); }

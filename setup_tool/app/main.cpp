@@ -2,6 +2,7 @@
 // checked before the toolkit starts, so --help, --version and their errors
 // need no display.
 #include "platform/platform.h"
+#include "platform/recording/recording_session.h"
 #include "setup_tool/app/wxMorraPlayback.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ wxIMPLEMENT_APP_NO_MAIN(hvx::setup::wxMorraPlayback);
 namespace {
 
 const char* const kUsage =
-    "usage: HVXCamSetupTool [--help | --version]\n"
+    "usage: HVXCamSetupTool [--record FILE] | --help | --version\n"
     "\n"
     "Opens the setup tool's window: it finds the HVX recorder plugged into this\n"
     "PC, shows its model, firmware, settings, schedule and clock, and writes\n"
@@ -21,6 +22,7 @@ const char* const kUsage =
     "Options:\n"
     "  -h, --help     this text\n"
     "  --version      the program's version\n"
+    "  --record FILE  write the traffic with the recorder to FILE\n"
     "\n"
     "HVX_SIM=FOLDER uses the virtual recorders of FOLDER instead of the PC's\n"
     "drives; a FOLDER that does not exist is an error.\n"
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
         if (a == "--version") {
             std::printf("HVXCamSetupTool %s\n", HVX_KIT_VERSION);
             return 0;
+        }
+        if (a == "--record") {
+            if (i + 1 >= argc)
+                return usage_error("--record needs a file");
+            hvx::platform::record_to(argv[++i]);
+            continue;
         }
         return usage_error(a.size() > 1 && a[0] == '-' ? "unknown option '" + a + "'"
                                                        : "unexpected argument '" + a + "'");

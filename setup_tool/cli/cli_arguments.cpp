@@ -36,6 +36,8 @@ Options:
   --drive X                 the recorder at drive X is served, whatever else is
                             plugged in (with list: only that drive is listed)
   --json                    one JSON document on stdout
+  --record FILE             write the traffic with the recorder to FILE
+                            (docs/recordings.md)
   --timeout SECONDS         how long to wait for the recorder to be plugged in
                             and to answer (default 20; list never waits)
   -h, --help                this text
@@ -86,7 +88,7 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
             o.json = true;
         } else if (a == "--schedule-mode") {
             o.schedule_mode = true;
-        } else if (a == "--drive" || a == "--timeout" || a == "--bytes" || a == "--file") {
+        } else if (a == "--drive" || a == "--timeout" || a == "--bytes" || a == "--file" || a == "--record") {
             auto v = value();
             if (!v)
                 return usage_error(a + " needs a value");
@@ -101,6 +103,8 @@ parsed<cli_options> parse_arguments(const std::vector<std::string>& args) {
                 if (ec != std::errc() || end != v->data() + v->size() || !(seconds > 0) || seconds > 86400)
                     return usage_error("--timeout takes a number of seconds above 0, not '" + *v + "'");
                 o.timeout = std::chrono::milliseconds(std::int64_t(seconds * 1000));
+            } else if (a == "--record") {
+                o.record = *v;
             } else if (a == "--bytes") {
                 bytes_text = *v;
             } else {

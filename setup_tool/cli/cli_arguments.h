@@ -22,6 +22,8 @@ struct cli_options {
     std::optional<char> drive;
     bool json = false;
     std::chrono::milliseconds timeout{20000};
+    // --record: the file the device traffic goes to.
+    std::optional<std::string> record;
 
     // set-clock: the recorder's local time to set, or none for the PC's time.
     std::optional<std::int64_t> local_time;

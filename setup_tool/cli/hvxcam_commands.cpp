@@ -4,6 +4,7 @@
 #include "setup_tool/cli/schedule_text.h"
 #include "setup_tool/cli/state_report.h"
 #include "platform/device_lock.h"
+#include "platform/recording/recording_session.h"
 #include "setup_tool/link/drive_registry.h"
 #include "setup_tool/link/dvr_interface.h"
 
@@ -442,6 +443,8 @@ int hvxcam_main(const std::vector<std::string>& args, std::ostream& out, std::os
         out << version_text();
         return EXIT_DONE;
     }
+    if (options.value->record)
+        platform::record_to(*options.value->record);
     const platform::EnvironmentProblems env = platform::environment_problems();
     for (const std::string& warning : env.warnings)
         err << "hvxcam: warning: " << warning << "\n";

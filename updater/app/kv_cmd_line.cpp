@@ -244,6 +244,7 @@ std::string CKvCmdLineProcessor::HelpText() {
            "                  must exist. /log English FILE logs in English\n"
            "  /?              this usage in the user's language (a box with a display)\n"
            "  --help          this text; --version the program's version\n"
+           "  --record FILE   write the traffic with the player to FILE (docs/recordings.md)\n"
            "\n"
            "Without a display the program opens no window and updates nothing; boxes\n"
            "go to stderr.\n"

@@ -1,6 +1,7 @@
 // KvUpdaterApp: the firmware updater program.
 
 #include "platform/platform.h"
+#include "platform/recording/recording_session.h"
 #include "platform/updater_services.h"
 #include "updater/app/kv_application.h"
 #include "updater/app/kv_cmd_line.h"
@@ -70,10 +71,20 @@ int main(int argc, char** argv) {
         hvx::updater::CKvCmdLineProcessor::SetProgramName(program);
 
     // The switches, without the program's own path (which could contain a
-    // switch name).
+    // switch name) and without --record FILE, which is the kit's and not the
+    // updater's own.
     std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--record") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: --record needs a file\n", program.c_str());
+                return 2;
+            }
+            hvx::platform::record_to(argv[++i]);
+            continue;
+        }
+        commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
+    }
     if (int early = CheckCommandLine(argc, argv, commandLine); early >= 0)
         return early;
 

@@ -3,6 +3,7 @@
 // virtual bus with HVX_SIM), shows what they report, and runs single update
 // steps with the same classes the updater uses.
 
+#include "platform/recording/recording_session.h"
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/tool/kvdevice_commands.h"
 #include "updater/device/tool/kvdevice_modes.h"
@@ -70,6 +71,7 @@ const char* kUsage =
     "  --json               print the result as one JSON object (update: progress events before\n"
     "                       it, one object a line)\n"
     "  --verbose            print the device log to standard error\n"
+    "  --record FILE        write the traffic with the player to FILE (docs/recordings.md)\n"
     "  -h, --help           this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -164,6 +166,11 @@ int main(int argc, char** argv) {
             if (options.serial->empty() || options.serial->size() % 2 ||
                 options.serial->size() + std::size_t(separators) != v->size())
                 return Usage("--serial is the chip serial number in hexadecimal, as list shows it");
+        } else if (a == "--record") {
+            const std::string* v = value("--record");
+            if (!v)
+                return kExitUsage;
+            hvx::platform::record_to(*v);
         } else if (a == "--dir") {
             const std::string* v = value("--dir");
             if (!v)
