@@ -30,8 +30,8 @@ std::optional<ParseError> parse_description(const std::string& text, DeviceDescr
         return ParseError{bad->line, bad->message};
     for (const auto& [number, key, value] : lines) {
         if (key == "kind") {
-            if (value != "recorder" && value != "disk" && value != "player")
-                return ParseError{number, "kind must be recorder, disk or player"};
+            if (value != "recorder" && value != "disk" && value != "player" && value != "replay")
+                return ParseError{number, "kind must be recorder, disk, player or replay"};
             out.kind = value;
         } else if (key == "letter") {
             if (value.size() != 1 || value[0] < 'A' || value[0] > 'Z')

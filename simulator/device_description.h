@@ -12,7 +12,7 @@ namespace hvx::sim {
 
 struct DeviceDescription {
     std::string name;            // from the file name, not stored in the file
-    std::string kind = "recorder";  // recorder | disk | player
+    std::string kind = "recorder";  // recorder | disk | player | replay (answers from a recording)
     char letter = 'E';
     std::string drive_type = "removable";  // removable | fixed | cdrom
     std::string vendor = "HVX";

@@ -6,6 +6,8 @@
 #include "simulator/player_report.h"
 #include "simulator/recorder_models.h"
 #include "simulator/recorder_report.h"
+#include "simulator/replay/replay_command.h"
+#include "simulator/replay/replay_setup.h"
 #include "simulator/sim_folder.h"
 #include "simulator/value_text.h"
 #include "simulator/virtual_player.h"
@@ -93,6 +95,9 @@ const char* kUsage =
     "                              allocation table and drive contents\n"
     "  export-drive NAME N FILE    write drive number N of a player, raw, to FILE\n"
     "  import-drive NAME N FILE    write FILE into drive number N of a player, from its start\n";
+
+// The usage text with the replay commands after the others.
+std::string usage_text() { return std::string(kUsage) + hvx::sim::replay::kReplayUsage; }
 
 int fail(const std::string& message) {
     std::cerr << "hvxsim: " << message << "\n";
@@ -381,6 +386,13 @@ int show(SimFolder& folder, const std::string& name) {
     auto entry = folder.find(name, &err);
     if (!entry)
         return fail(err);
+    if (entry->description.kind == "replay") {
+        // Sending it INQUIRY would take a step of the replay.
+        std::cout << "name:        " << name << "\n"
+                  << "state:       " << (entry->plugged ? "plugged" : "unplugged") << "\n"
+                  << "replay:      " << hvx::sim::replay::replay_outcome(folder, name).text << "\n";
+        return 0;
+    }
     auto device = folder.open_device(entry->description);
     std::cout << "name:        " << name << "\n"
               << "state:       " << (entry->plugged ? "plugged" : "unplugged") << "\n"
@@ -469,7 +481,7 @@ int main(int argc, char** argv) {
         dir = env;
     while (!args.empty() && args[0].starts_with("-")) {
         if (args[0] == "--help" || args[0] == "-h") {
-            std::cout << kUsage;
+            std::cout << usage_text();
             return 0;
         }
         if (args[0] == "--version") {
@@ -485,6 +497,9 @@ int main(int argc, char** argv) {
     }
     if (args.empty())
         return usage_error("no command given");
+    // Checking a recording needs no device folder.
+    if (args[0] == "replay" && args.size() > 1 && args[1] == "--check")
+        return hvx::sim::replay::replay_command({args.begin() + 1, args.end()}, dir, std::cout, std::cerr);
     if (dir.empty())
         return usage_error("no device folder: pass --dir or set HVX_SIM");
 
@@ -492,6 +507,9 @@ int main(int argc, char** argv) {
     // Only create makes the folder; elsewhere a missing one is a mistyped name.
     static const char* const kFolderCommands[] = {"set",  "plug", "unplug", "insert-card", "remove-card",
                                                   "remove", "list", "export-drive", "import-drive", "show"};
+    if (std::error_code ec; command == "replay" && args.size() > 1 && args[1] == "--result" &&
+                            !std::filesystem::is_directory(dir, ec))
+        return fail("no device folder " + dir + " (check --dir or HVX_SIM)");
     const bool needs_folder = std::find(std::begin(kFolderCommands), std::end(kFolderCommands), command) !=
                               std::end(kFolderCommands);
     if (std::error_code ec; needs_folder && !std::filesystem::is_directory(dir, ec))
@@ -523,6 +541,8 @@ int main(int argc, char** argv) {
         return rest.empty() ? list(folder) : usage_error("list takes no arguments");
     if (command == "export-drive" || command == "import-drive")
         return copy_drive(folder, rest, command == "import-drive");
+    if (command == "replay")
+        return hvx::sim::replay::replay_command(rest, dir, std::cout, std::cerr);
     if (command == "show")
         return rest.size() == 1 ? show(folder, rest[0]) : usage_error("show needs exactly one device name");
     return usage_error("unknown command '" + command + "'");

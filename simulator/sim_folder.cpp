@@ -1,3 +1,4 @@
+#include "simulator/replay/replay_device.h"
 #include "simulator/sim_folder.h"
 
 #include "simulator/atomic_file.h"
@@ -266,6 +267,8 @@ std::vector<DeviceDescription> SimFolder::on_bus(std::vector<std::string>* error
 std::unique_ptr<SimDevice> SimFolder::open_device(const DeviceDescription& description) const {
     if (description.kind == "player")
         return std::make_unique<VirtualPlayer>(description, device_folder(description.name));
+    if (description.kind == "replay")
+        return std::make_unique<replay::ReplayDevice>(description, device_folder(description.name));
     return std::make_unique<VirtualRecorder>(description, device_folder(description.name));
 }
 

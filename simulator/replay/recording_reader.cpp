@@ -43,7 +43,9 @@ public:
 private:
     std::optional<std::string> finish() {
         skip_blanks();
-        return pos_ == s_.size() ? std::nullopt : at("the end of the line");
+        if (pos_ == s_.size())
+            return std::nullopt;
+        return at("the end of the line");
     }
     std::string at(const std::string& wanted) const {
         return "expected " + wanted + " at column " + std::to_string(pos_ + 1);

@@ -1,0 +1,34 @@
+#pragma once
+// A host's command held against the next recorded one, and the recorded
+// answer rebuilt: the rules of a replayed device, without its files.
+
+#include "simulator/replay/recording_reader.h"
+#include "simulator/sim_device.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hvx::sim::replay {
+
+// The first way `sent` differs from the recorded command `recorded` (a
+// "scsi" line), as a sentence naming the recording's line; empty when they
+// agree. A data phase the recording keeps as a digest is held against it.
+std::string scsi_difference(const Record& recorded, const std::vector<std::uint8_t>& cdb,
+                            const std::vector<std::uint8_t>& data_out, std::size_t data_in_length);
+
+// Bytes the replay has seen sent under a digest, for answers the recording
+// keeps only as a digest: a sector written and read back.
+using BytesByDigest = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& digest)>;
+
+struct ScsiAnswer {
+    ScsiReply reply;
+    std::string difference;  // set when the answer cannot be rebuilt
+};
+ScsiAnswer recorded_answer(const Record& recorded, const BytesByDigest& known);
+
+// "12 00 00 00 24 00", for messages.
+std::string spaced_hex(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace hvx::sim::replay

@@ -1,0 +1,163 @@
+// Replaying a recording: the reader's refusals, how a sent command is held
+// against the recorded one, and a replay device walked across processes'
+// worth of opens with its outcome.
+
+#include "simulator/replay/recording_check.h"
+#include "simulator/replay/replay_device.h"
+#include "simulator/replay/replay_matching.h"
+#include "simulator/replay/replay_setup.h"
+#include "test_support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace hvx::sim::replay {
+namespace {
+
+const std::string kHeader = R"({"op":"recording","format":"hvx-device-traffic","version":1,"data":false})";
+
+// INQUIRY (36 bytes in), MODE SELECT of 4 bytes out, READ(10) of one sector
+// kept as a digest of zeros.
+const std::string kInquiry =
+    R"({"op":"scsi","device":"volume E","cdb":"120000002400","direction":"in","length":36,"timeout":30,)"
+    R"("transport":"ok","status":0,"sense":"","residual":32,"in":"00800202","us":5})";
+const std::string kSelect =
+    R"({"op":"scsi","device":"volume E","cdb":"150000000400","direction":"out","length":4,"timeout":30,)"
+    R"("out":"0a0b0c0d","transport":"ok","status":2,"sense":"700005000000000a0000000026000000","residual":0,"us":5})";
+
+Record record_of(const std::string& line) {
+    Record r;
+    r.line = 7;
+    EXPECT_FALSE(parse_record(line, r)) << line;
+    return r;
+}
+
+TEST(RecordingReader, RefusesWhatIsNotAVersionOneRecording) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "empty"},
+        {"{\"op\":\"scsi\"}", "first line must be the header"},
+        {R"({"op":"recording","format":"hvx-device-traffic","version":2})", "format version 2"},
+        {kHeader + "\n{\"op\":\"letters\",\"letters\":\"E\"", "expected ',' or '}'"},
+        {kHeader + "\n{\"op\":\"x\",\"op\":\"y\"}", "appears twice"},
+        {kHeader + "\n{\"length\":1.5,\"op\":\"scsi\"}", "integers"},
+        {kHeader + "\n[1]", "JSON object"},
+        {kHeader + "\n{\"device\":\"volume E\"}", "no \"op\""},
+    };
+    for (const auto& [text, why] : cases) {
+        Recording r;
+        auto error = read_recording(text, r);
+        ASSERT_TRUE(error) << text;
+        EXPECT_NE(error->message.find(why), std::string::npos) << text << "\n -> " << error->message;
+    }
+    Recording r;
+    ASSERT_FALSE(read_recording(kHeader + "\n\n" + kInquiry + "\n", r));
+    ASSERT_EQ(r.records.size(), 1u);
+    EXPECT_EQ(r.records[0].line, 3) << "lines count from the header, blank ones too";
+}
+
+TEST(RecordingCheck, NamesTheLineAndTheMissingField) {
+    Recording r;
+    ASSERT_FALSE(read_recording(kHeader + "\n" + kInquiry + "\n" +
+                                    R"({"op":"scsi","device":"volume E","cdb":"12zz","direction":"in"})" + "\n" +
+                                    R"({"op":"teleport"})" + "\n",
+                                r));
+    auto summary = check_recording(r);
+    ASSERT_FALSE(summary.problems.empty());
+    EXPECT_EQ(summary.problems.front(), "line 3: scsi needs \"cdb\", hex bytes");
+    EXPECT_EQ(summary.problems.back(), "line 4: unknown kind of line \"teleport\"");
+    EXPECT_EQ(summary.devices, std::vector<std::string>{"volume E"});
+    EXPECT_EQ(recorded_letter(r), 'E');
+}
+
+TEST(ReplayMatching, FirstDifferenceOfASentCommand) {
+    struct Case {
+        const std::string* recorded;
+        std::vector<std::uint8_t> cdb, out;
+        std::size_t in;
+        std::string difference;  // a part of the message; empty: they agree
+    };
+    const Case cases[] = {
+        {&kInquiry, {0x12, 0, 0, 0, 0x24, 0}, {}, 36, ""},
+        {&kInquiry, {0x12, 0, 0, 0, 0x60, 0}, {}, 96,
+         "line 7 of the recording: the command block byte 4 is 0x60, the recording has 0x24 "
+         "(sent 12 00 00 00 60 00, recorded 12 00 00 00 24 00)"},
+        {&kInquiry, {0x12, 0, 0, 0, 0x24, 0, 0}, {}, 36, "the command block is 7 bytes, the recording's 6"},
+        {&kInquiry, {0x12, 0, 0, 0, 0x24, 0}, {}, 96, "moves 96 bytes from the device, the recorded one 36 bytes"},
+        {&kSelect, {0x15, 0, 0, 0, 4, 0}, {0x0a, 0x0b, 0x0c, 0x0d}, 0, ""},
+        {&kSelect, {0x15, 0, 0, 0, 4, 0}, {0x0a, 0x0b, 0xff, 0x0d}, 0,
+         "the data sent byte 2 is 0xff, the recording has 0x0c"},
+    };
+    for (const Case& c : cases) {
+        std::string got = scsi_difference(record_of(*c.recorded), c.cdb, c.out, c.in);
+        if (c.difference.empty())
+            EXPECT_EQ(got, "") << spaced_hex(c.cdb);
+        else
+            EXPECT_NE(got.find(c.difference), std::string::npos) << got;
+    }
+}
+
+TEST(ReplayMatching, AnswersFromBytesDigestsOrNotAtAll) {
+    auto none = [](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); };
+    ScsiAnswer select = recorded_answer(record_of(kSelect), none);
+    EXPECT_EQ(select.reply.status, 2);
+    EXPECT_EQ(select.reply.sense.size(), 16u);
+
+    const std::string zeros = digest(std::vector<std::uint8_t>(512, 0));
+    const std::string written = digest(std::vector<std::uint8_t>(512, 0x5a));
+    auto read10 = [](const std::string& d) {
+        return record_of(R"({"op":"scsi","device":"volume E","cdb":"28000000000000000100","direction":"in",)"
+                         R"("length":512,"timeout":30,"transport":"ok","status":0,"sense":"","residual":0,"in_digest":")" +
+                         d + "\"}");
+    };
+    EXPECT_EQ(recorded_answer(read10(zeros), none).reply.data, std::vector<std::uint8_t>(512, 0));
+    ScsiAnswer unknown = recorded_answer(read10(written), none);
+    EXPECT_NE(unknown.difference.find("only a digest"), std::string::npos) << unknown.difference;
+    ScsiAnswer sent_before = recorded_answer(read10(written), [&](const std::string& d) {
+        return d == written ? std::optional(std::vector<std::uint8_t>(512, 0x5a)) : std::nullopt;
+    });
+    EXPECT_EQ(sent_before.reply.data, std::vector<std::uint8_t>(512, 0x5a));
+}
+
+class ReplayBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(file, std::ios::binary) << kHeader << "\n" << R"({"op":"letters","letters":"E"})" << "\n"
+                                              << kInquiry << "\n" << kSelect << "\n";
+        ASSERT_EQ(create_replay(bus, "rec", file), "");
+    }
+    ScsiReply send(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& out, std::size_t in) {
+        auto entries = bus.plugged();
+        EXPECT_EQ(entries.size(), 1u);
+        // A device opened anew for each command, as separate programs would.
+        return bus.open_device(entries.at(0))->execute(cdb, out, in);
+    }
+    testing::temp_folder folder;
+    std::filesystem::path file = folder.path() / "r.jsonl";
+    SimFolder bus{folder.path() / "bus"};
+};
+
+TEST_F(ReplayBus, WalksTheRecordingAcrossOpens) {
+    EXPECT_EQ(bus.plugged().at(0).letter, 'E');
+    EXPECT_FALSE(replay_outcome(bus, "rec").complete);
+    ScsiReply inquiry = send({0x12, 0, 0, 0, 0x24, 0}, {}, 36);
+    EXPECT_FALSE(inquiry.lost);
+    EXPECT_EQ(inquiry.data, (std::vector<std::uint8_t>{0, 0x80, 2, 2}));
+    EXPECT_EQ(send({0x15, 0, 0, 0, 4, 0}, {0x0a, 0x0b, 0x0c, 0x0d}, 0).status, 2);
+    ReplayOutcome done = replay_outcome(bus, "rec");
+    EXPECT_TRUE(done.complete) << done.text;
+    EXPECT_EQ(done.text, "all 2 recorded commands answered as recorded");
+}
+
+TEST_F(ReplayBus, ADifferenceEndsTheReplay) {
+    EXPECT_TRUE(send({0x12, 0, 0, 0, 0x60, 0}, {}, 96).lost);
+    EXPECT_TRUE(bus.open_device(bus.plugged().at(0))->present() == false) << "the device has left";
+    EXPECT_TRUE(send({0x12, 0, 0, 0, 0x24, 0}, {}, 36).lost) << "and stays away";
+    ReplayOutcome outcome = replay_outcome(bus, "rec");
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.text.rfind("replay difference at line 3 of the recording: the command block byte 4", 0), 0u)
+        << outcome.text;
+}
+
+}  // namespace
+}  // namespace hvx::sim::replay
