@@ -8,8 +8,6 @@
 
 namespace hvx::sim {
 
-namespace {
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -19,6 +17,8 @@ int hex_digit(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 bool all_digits(const std::string& s, std::size_t from, std::size_t count) {
     if (from + count > s.size())

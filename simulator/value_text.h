@@ -9,6 +9,8 @@
 
 namespace hvx::sim {
 
+// The value of one hex digit; -1 for any other character.
+int hex_digit(char c);
 // "04 02 ff" -> bytes; pairs of hex digits, blanks between pairs optional.
 std::optional<std::vector<std::uint8_t>> parse_hex(const std::string& text);
 // Bytes as lower-case hex pairs separated by single blanks.

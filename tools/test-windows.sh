@@ -90,6 +90,9 @@ if [ -x "$parity" ] && [ $# -eq 0 ]; then
   echo "== hvxsim parity"
   "$root/simulator/tests/hvxsim_parity_test.sh" "$linux_build/simulator/hvxsim" "$wine" \
     "$build/simulator/hvxsim.exe" || status=1
+  # Recordings made on one system replay on the other.
+  echo "== recordings across the systems"
+  "$root/tools/tests/replay_cross_test.sh" "$linux_build" "$wine" "$build" || status=1
   echo "parity: $(elapsed "$parity_started") s"
 fi
 tests_time=$(elapsed "$tests_started")

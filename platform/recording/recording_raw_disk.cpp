@@ -62,20 +62,10 @@ public:
     int unlock() override { return simple("unlock", inner_->unlock()); }
     int dismount() override { return simple("dismount", inner_->dismount()); }
     int geometry(DiskGeometry& out) override {
-        int result = inner_->geometry(out);
-        Line line = result_line("geometry", result);
-        if (result == 0)
-            geometry_fields(line, out);
-        log_->write(line);
-        return result;
+        return answered("geometry", inner_->geometry(out), out, geometry_fields);
     }
     int get_layout(PartitionLayout& out) override {
-        int result = inner_->get_layout(out);
-        Line line = result_line("layout", result);
-        if (result == 0)
-            layout_fields(line, out);
-        log_->write(line);
-        return result;
+        return answered("layout", inner_->get_layout(out), out, layout_fields);
     }
     int set_layout(const PartitionLayout& layout) override {
         int result = inner_->set_layout(layout);
@@ -108,6 +98,15 @@ private:
             .number("length", std::int64_t(length))
             .number("result", result);
         return line;
+    }
+    // A query's line: its result, and what it answered when it worked.
+    template <typename Answer>
+    int answered(const char* op, int result, const Answer& answer, Line& (*fields)(Line&, const Answer&)) {
+        Line line = result_line(op, result);
+        if (result == 0)
+            fields(line, answer);
+        log_->write(line);
+        return result;
     }
     int simple(const char* op, int result) {
         log_->write(result_line(op, result));

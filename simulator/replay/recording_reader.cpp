@@ -1,5 +1,7 @@
 #include "simulator/replay/recording_reader.h"
 
+#include "simulator/value_text.h"
+
 #include <charconv>
 
 namespace hvx::sim::replay {
@@ -66,15 +68,6 @@ private:
             return false;
         pos_ += w.size();
         return true;
-    }
-    static int hex_digit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
     std::optional<std::string> string(std::string& out) {
         if (!take('"'))
@@ -259,11 +252,10 @@ std::optional<std::vector<std::uint8_t>> bytes_of_hex(const std::string& hex) {
     std::vector<std::uint8_t> out;
     out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        std::uint8_t b = 0;
-        auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, b, 16);
-        if (ec != std::errc() || end != hex.data() + i + 2)
+        int high = hex_digit(hex[i]), low = hex_digit(hex[i + 1]);
+        if (high < 0 || low < 0)
             return std::nullopt;
-        out.push_back(b);
+        out.push_back(std::uint8_t(high << 4 | low));
     }
     return out;
 }

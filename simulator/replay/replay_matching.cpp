@@ -1,5 +1,7 @@
 #include "simulator/replay/replay_matching.h"
 
+#include "simulator/value_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -35,15 +37,7 @@ std::string first_difference(const std::vector<std::uint8_t>& sent, const std::v
 
 }  // namespace
 
-std::string spaced_hex(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    char text[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(text, sizeof text, "%02x", b);
-        out += (out.empty() ? "" : " ") + std::string(text);
-    }
-    return out;
-}
+std::string spaced_hex(const std::vector<std::uint8_t>& bytes) { return to_hex(bytes); }
 
 std::string scsi_difference(const Record& r, const std::vector<std::uint8_t>& cdb,
                             const std::vector<std::uint8_t>& data_out, std::size_t data_in_length) {
