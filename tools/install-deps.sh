@@ -6,6 +6,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config libwxgtk3.2-dev li
           libbenchmark-dev xvfb xauth x11-utils imagemagick gettext locales dosfstools mtools file)
 packages+=(librsvg2-bin)  # renders the setup tool's artwork (SVG to PNG) at build time
 packages+=(xdotool)      # clicks the setup tool's tabs for tools/screenshots.sh
+# Chinese, Japanese and Korean glyphs for the windows (the packages depend on
+# the same font), and fontconfig for the fit tests' glyph check
+packages+=(fonts-noto-cjk libfontconfig-dev)
 packages+=(libusb-1.0-0-dev libmtp-dev)  # the player's boot ROM and MTP side (updater)
 # man pages, Debian packages and their checks (cmake/HvxInstall.cmake, tools/package-test.sh)
 packages+=(scdoc lintian appstream desktop-file-utils bash-completion python3)

@@ -3,7 +3,8 @@
 # built tree (nothing is compiled again), checked with lintian (no errors),
 # installed with apt, run from their installed paths (hvxcam and kvdevice on a
 # virtual bus, --version, the setup tool in German under the current DISPLAY started from
-# `/`, man pages and completions where man and bash look), and removed again.
+# `/`, man pages and completions where man and bash look, fonts for the CJK texts), and
+# removed again.
 # Needs root or sudo. tools/test.sh runs it after the suite.
 #
 #   tools/package-test.sh [BUILD_DIR]     (default: $HVX_BUILD_DIR or build/)
@@ -61,6 +62,10 @@ for tool in hvxcam kvdevice hvxsim; do
   [ -f "/usr/share/bash-completion/completions/$tool" ] || fail "no completion for $tool"
 done
 [ -f /usr/lib/udev/rules.d/70-hvx-devices.rules ] || fail "the udev rule is not installed"
+# The windows' Chinese, Japanese and Korean texts need a font (a dependency).
+for lang in zh-cn zh-tw ja ko; do
+  [ -n "$(fc-list ":lang=$lang" family)" ] || fail "after installing, no font covers $lang"
+done
 
 echo "== apt-get remove"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq --purge "${packages[@]}" >/dev/null

@@ -43,6 +43,10 @@ wxRadioButton* add_choice(wxWindow* parent, const wxString& caption, int y, long
     return choice;
 }
 
+// How far a choice's labels and values move down: a choice taller than the
+// room above its labels (a CJK font's taller line) would lie over them.
+int rows_shift(const wxRadioButton* choice) { return std::max(0, choice->GetSize().y - kLabelOffsetY); }
+
 wxStaticText* add_text(wxWindow* parent, const wxString& text, int x, int y) {
     return new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
 }
@@ -76,14 +80,16 @@ void app_pageTime::build_controls() {
     const wxDateTime now(std::chrono::system_clock::to_time_t(now_()));
 
     pc_choice_ = add_choice(p, _("PC Date Time"), kFirstChoiceY, wxRB_GROUP, bold);
-    pc_date_label_ = add_text(p, _("Date"), kLeftX, kFirstChoiceY + kLabelOffsetY);
-    pc_time_label_ = add_text(p, _("Time"), kRightX, kFirstChoiceY + kLabelOffsetY);
-    pc_date_ = add_text(p, pc_date_text(now), kLeftX, kFirstChoiceY + kValueOffsetY);
-    pc_time_ = add_text(p, pc_time_text(now), kRightX, kFirstChoiceY + kValueOffsetY);
+    const int pc_y = kFirstChoiceY + rows_shift(pc_choice_);
+    pc_date_label_ = add_text(p, _("Date"), kLeftX, pc_y + kLabelOffsetY);
+    pc_time_label_ = add_text(p, _("Time"), kRightX, pc_y + kLabelOffsetY);
+    pc_date_ = add_text(p, pc_date_text(now), kLeftX, pc_y + kValueOffsetY);
+    pc_time_ = add_text(p, pc_time_text(now), kRightX, pc_y + kValueOffsetY);
 
     add_line(p, kFirstLineY);
-    const int custom_y = kFirstLineY + kBlockOffsetY;
-    custom_choice_ = add_choice(p, _("Custom Date Time"), custom_y, 0, bold);
+    const int custom_choice_y = kFirstLineY + kBlockOffsetY;
+    custom_choice_ = add_choice(p, _("Custom Date Time"), custom_choice_y, 0, bold);
+    const int custom_y = custom_choice_y + rows_shift(custom_choice_);
     custom_date_label_ = add_text(p, _("Date"), kLeftX, custom_y + kLabelOffsetY);
     custom_time_label_ = add_text(p, _("Time"), kRightX, custom_y + kLabelOffsetY);
     date_picker_ = new wxDatePickerCtrl(p, PICKER_ID, now, wxPoint(kLeftX, custom_y + kValueOffsetY),

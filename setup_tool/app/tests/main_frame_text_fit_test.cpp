@@ -1,7 +1,7 @@
 // Every text of the window fits, in every language, on every page of every
 // model in both settings modes: each caption lies wholly inside its control,
-// each control inside its page (or the window), and no two texts overlap.
-// Texts are measured with the controls' own fonts, after the product's
+// each control inside its page (or the window), no two texts overlap, and
+// every character has a glyph in an installed font (no boxes). Texts are measured with the controls' own fonts, after the product's
 // catalogs have translated them.
 
 #include "main_frame_fixture.h"
@@ -10,6 +10,7 @@
 #include "setup_tool/layout/placed_text.h"
 #include "setup_tool/link/model_registry.h"
 #include "setup_tool/pages/text_fitting.h"
+#include "test_support/glyph_coverage.h"
 
 #include <set>
 #include <sstream>
@@ -51,6 +52,11 @@ public:
                 if (texts[i].box.Intersects(texts[j].box))
                     add("\"" + text_of(texts[i].text) + "\" " + rect_text(texts[i].box) + " overlaps \"" +
                         text_of(texts[j].text) + "\" " + rect_text(texts[j].box));
+    }
+    // A text of boxes measures like any other.
+    void check_glyphs(const wxString& text) {
+        if (const std::string problem = hvx::testing::glyph_problem(text_of(text)); !problem.empty())
+            add("\"" + text_of(text) + "\": " + problem);
     }
     void check_inside(const placed_text& text, const wxRect& room, const std::string& room_name) {
         if (!room.Contains(text.box))
@@ -95,6 +101,9 @@ std::vector<placed_text> page_texts(layout_ScolledPanel* panel, fit_report& repo
             needed = text_extent(link, label, link->GetFont());
         } else if (dynamic_cast<wxComboBox*>(child) || dynamic_cast<wxDatePickerCtrl*>(child) ||
                    dynamic_cast<wxTimePickerCtrl*>(child)) {
+            if (auto* combo = dynamic_cast<wxComboBox*>(child))
+                for (const wxString& item : combo->GetStrings())
+                    report.check_glyphs(item);
             label = child->GetClassInfo()->GetClassName();
             needed = rect.GetSize();
         } else {
@@ -103,6 +112,7 @@ std::vector<placed_text> page_texts(layout_ScolledPanel* panel, fit_report& repo
         if (needed.x > rect.width || needed.y > rect.height)
             report.add("\"" + text_of(label) + "\" needs " + rect_text(wxRect(needed)) + ", its control is " +
                        rect_text(rect));
+        report.check_glyphs(label);
         texts.push_back({label, box});
     }
     return texts;
@@ -161,8 +171,10 @@ protected:
 
     void check_widget_texts(wxWindow* widget, const std::vector<placed_text>& texts) {
         const wxRect room(wxPoint(0, 0), widget->GetSize());
-        for (const placed_text& t : texts)
+        for (const placed_text& t : texts) {
             report.check_inside(t, room, "its widget");
+            report.check_glyphs(t.text);
+        }
         report.check_no_overlap(texts);
     }
 

@@ -1,7 +1,8 @@
 // The schedule windows in every language with the product's catalogs: day
 // names inside their columns, time labels inside the time column, the
 // legend inside its panel without overlaps, task-dialog captions inside the
-// group box, button captions inside their buttons.
+// group box, button captions inside their buttons, and every character of
+// every text with a glyph in an installed font (no boxes).
 
 #include "setup_tool/layout/layout_ImgButton.h"
 #include "setup_tool/scheduler/scheduler_config_dialog.h"
@@ -9,6 +10,7 @@
 #include "setup_tool/scheduler/scheduler_dialog.h"
 #include "setup_tool/scheduler/scheduler_table.h"
 #include "setup_tool/scheduler/tests/ui/scheduler_ui_support.h"
+#include "test_support/glyph_coverage.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,6 +69,29 @@ int text_width(wxWindow* w) {
         widest = std::max(widest, width);
     }
     return widest;
+}
+
+// Every text `window` and its children show, the skinned buttons' captions
+// and the title among them, that has characters without a glyph.
+void collect_glyph_problems(wxWindow* window, std::vector<std::string>& out) {
+    wxString text = window->GetLabel();
+    if (auto* button = dynamic_cast<layout_ImgButton*>(window))
+        text = button->caption();
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window))
+        text = top->GetTitle();
+    if (const std::string problem = hvx::testing::glyph_problem(text.utf8_string()); !problem.empty())
+        out.push_back("\"" + text.utf8_string() + "\": " + problem);
+    for (wxWindow* child : window->GetChildren())
+        collect_glyph_problems(child, out);
+}
+
+std::string glyph_problems(wxWindow* window) {
+    std::vector<std::string> problems;
+    collect_glyph_problems(window, problems);
+    std::string all;
+    for (const std::string& p : problems)
+        all += p + "\n";
+    return all;
 }
 
 TEST_P(SchedulerTextFit, ScheduleDialogTextsFitTheirColumnsAndTheLegend) {
@@ -133,6 +158,7 @@ TEST_P(SchedulerTextFit, ScheduleDialogTextsFitTheirColumnsAndTheLegend) {
         EXPECT_LE(dialog.cancel_button()->GetRect().GetRight(), strip->GetSize().x - 1) << dialog.cancel_button()->caption();
         EXPECT_EQ(strip->GetRect().GetRight(), 779);
         EXPECT_LT(dialog.confirm_button()->GetRect().GetRight(), dialog.cancel_button()->GetPosition().x);
+        EXPECT_EQ(glyph_problems(&dialog), "");
     }
 }
 
@@ -163,12 +189,14 @@ TEST_P(SchedulerTextFit, TaskDialogAndWarningCaptionsFit) {
             wxWindow* button = dialog.FindWindow(id);
             EXPECT_LE(text_width(button) + 8, button->GetSize().x) << button->GetLabel();
         }
+        EXPECT_EQ(glyph_problems(&dialog), "");
     }
     {
         scheduler_config_warning warning(owner);
         for (wxWindow* panel : warning.GetChildren())
             for (wxWindow* w : panel->GetChildren())
                 EXPECT_LE(w->GetRect().GetRight(), panel->GetSize().x) << w->GetLabel();
+        EXPECT_EQ(glyph_problems(&warning), "");
     }
     owner->Destroy();
 }

@@ -2,6 +2,8 @@
 
 #include "updater/app/kv_resource.h"
 
+#include "test_support/glyph_coverage.h"
+
 #include <wx/anybutton.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -81,9 +83,16 @@ public:
 private:
     void Problem(wxWindow& w, const std::string& what) { out_.push_back(Name(w) + ": " + what); }
 
+    // A text of boxes measures like any other: its glyphs are checked apart.
+    void Glyphs(wxWindow& w, const wxString& text) {
+        if (const std::string problem = hvx::testing::glyph_problem(Utf8(text)); !problem.empty())
+            Problem(w, "\"" + Utf8(text) + "\": " + problem);
+    }
+
     void Text(wxWindow& w, const wxString& text, int width, const char* what) {
         if (text.empty())
             return;
+        Glyphs(w, text);
         const wxSize e = Extent(w, text);
         if (e.x > width)
             Problem(w, std::string(what) + " \"" + Utf8(text) + "\" needs " + std::to_string(e.x) + " px, has " +
@@ -96,6 +105,7 @@ private:
         const wxString text = label.GetLabelText();
         if (text.empty())
             return;
+        Glyphs(label, text);
         const wxSize size = label.GetSize(), e = Extent(label, text);
         if (e.x > size.x || e.y > size.y)
             Problem(label, "label \"" + Utf8(text) + "\" needs " + std::to_string(e.x) + "x" + std::to_string(e.y) +
@@ -184,6 +194,9 @@ wxString WithoutMnemonics(const std::string& text) {
 std::vector<std::string> TextFitProblems(wxWindow& top, const FitOptions& options) {
     std::vector<std::string> problems;
     Checker(options, problems).Window(top);
+    if (auto* window = dynamic_cast<wxTopLevelWindow*>(&top))
+        if (const std::string problem = hvx::testing::glyph_problem(Utf8(window->GetTitle())); !problem.empty())
+            problems.push_back(Name(top) + ": title \"" + Utf8(window->GetTitle()) + "\": " + problem);
     if (top.IsTopLevel()) {
         const wxRect screen = wxDisplay(&top).GetClientArea();
         if (top.GetSize().x > screen.width || top.GetSize().y > screen.height)

@@ -2,7 +2,8 @@
 // Whether a window shows its texts whole, measured as GTK draws them: each
 // text with its control's own font (a wrapped label line by line), against
 // the size the control got; every control inside its parent, and no two
-// texts over each other. Also whether the texts are the string table's.
+// texts over each other, and every character with a glyph (no boxes). Also
+// whether the texts are the string table's.
 
 #include <set>
 #include <string>

@@ -1,5 +1,5 @@
 // The fit checker itself: on a small window with known faults it names each
-// cut or overlapping text, and passes the same controls laid out properly
+// cut or overlapping text and each text drawn in boxes, and passes the same controls laid out properly
 // (a wrapped label included).
 
 #include "test_support/wx_test_support.h"
@@ -95,6 +95,9 @@ TEST(WindowFit, NamesEachCutText) {
          "id 112 wxTextCtrl: value"},
         {"control outside its parent",
          [](wxPanel* p) { new wxStaticText(p, 109, "Ready", wxPoint(580, 5)); }, "id 109 wxStaticText: lies at"},
+        {"label with a character no installed font has (drawn as a box)",
+         [](wxPanel* p) { new wxStaticText(p, 113, wxString::FromUTF8("Ready \xF4\x8F\xBF\xBD"), wxPoint(5, 5)); },
+         "id 113 wxStaticText: \"Ready \xF4\x8F\xBF\xBD\": no glyph for U+10FFFD"},
         {"two labels over each other",
          [](wxPanel* p) {
              new wxStaticText(p, 110, "Mode:", wxPoint(5, 5));
