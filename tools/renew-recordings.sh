@@ -23,8 +23,8 @@ renew() {
   mkdir -p "$bus"
   local device
   while IFS= read -r device; do
-    [ -n "$device" ] && eval "HVX_SIM=\"$bus\" \"$hvxsim\" create $device" >/dev/null
-  done < <(printf '%s\n' "$devices" | tr ';' '\n')
+    [ -n "$device" ] && eval "HVX_SIM=\"$bus\" \"$hvxsim\" $device" >/dev/null
+  done < <(printf '%s\n' "$devices" | sed 's/ ; /\n/g')
   eval "set -- $program"
   local tool=$1; shift
   local status=0

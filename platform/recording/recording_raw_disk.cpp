@@ -2,10 +2,9 @@
 // and write (position, length, result and a digest of the bytes), exclusive
 // use, unmounting, geometry, partition tables and pass-through commands.
 
+#include "platform/recording/partition_slot_text.h"
 #include "platform/recording/recording_scsi.h"
 #include "platform/recording/recording_session.h"
-
-#include <cstdio>
 
 namespace hvx::platform {
 
@@ -22,16 +21,10 @@ Line& geometry_fields(Line& line, const DiskGeometry& g) {
         .number("bytes_per_sector", g.bytes_per_sector);
 }
 
-// The four slots, each "start length hidden number type boot recognized".
 Line& layout_fields(Line& line, const PartitionLayout& layout) {
     std::vector<std::string> slots;
-    for (const PartitionEntry& p : layout.partitions) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%llu %llu %u %u %u %d %d", (unsigned long long)p.start_bytes,
-                      (unsigned long long)p.length_bytes, unsigned(p.hidden_sectors), unsigned(p.number),
-                      unsigned(p.type), p.boot ? 1 : 0, p.recognized ? 1 : 0);
-        slots.push_back(text);
-    }
+    for (const PartitionEntry& p : layout.partitions)
+        slots.push_back(recording::partition_slot_text(p));
     return line.number("signature", layout.signature).texts("partitions", slots);
 }
 

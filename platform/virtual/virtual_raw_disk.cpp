@@ -2,6 +2,7 @@
 
 #include "platform/partition_table.h"
 #include "platform/virtual/virtual_pass_through.h"
+#include "platform/virtual/virtual_replay_raw_disk.h"
 #include "simulator/device_description.h"
 #include "simulator/sim_device.h"
 #include "simulator/sim_folder.h"
@@ -252,7 +253,7 @@ VirtualRawDiskProvider::VirtualRawDiskProvider(fs::path folder)
 VirtualRawDiskProvider::~VirtualRawDiskProvider() = default;
 
 std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_plugged(const std::function<bool(const sim::DeviceDescription&)>& is_it,
-                                                               bool volume_view, int& os_error) {
+                                                               bool volume_view, const std::string& view, int& os_error) {
     sim::SimFolder folder(folder_);
     for (const auto& d : folder.plugged()) {
         if (!is_it(d))
@@ -263,6 +264,8 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_plugged(const std::functio
             return nullptr;
         }
         os_error = 0;
+        if (d.kind == "replay")
+            return make_virtual_replay_raw_disk(std::move(device), d.name, view, usb_identity_of(d));
         return make_virtual_raw_disk(std::move(device), d.name, volume_view, usb_identity_of(d), locks_);
     }
     os_error = ENOENT;
@@ -270,11 +273,13 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_plugged(const std::functio
 }
 
 std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_volume(char letter, int& os_error) {
-    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, true, os_error);
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, true,
+                        std::string("raw-volume ") + letter, os_error);
 }
 
 std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_disk_of_volume(char letter, int& os_error) {
-    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, false, os_error);
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.letter == letter; }, false,
+                        std::string("disk-of ") + letter, os_error);
 }
 
 void VirtualRawDiskProvider::refresh_numbers() {
@@ -321,7 +326,8 @@ std::unique_ptr<RawDisk> VirtualRawDiskProvider::open_physical(int number, int& 
         }
         name = it->second;
     }
-    return open_plugged([&](const sim::DeviceDescription& d) { return d.name == name; }, false, os_error);
+    return open_plugged([&](const sim::DeviceDescription& d) { return d.name == name; }, false,
+                        "physical " + std::to_string(number), os_error);
 }
 
 std::unique_ptr<RawDiskProvider> make_virtual_raw_disks(const std::string& folder) {

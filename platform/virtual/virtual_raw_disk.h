@@ -59,9 +59,10 @@ public:
 
 private:
     void refresh_numbers();
-    // The first plugged device `is_it` picks, opened whole or as its volume.
+    // The first plugged device `is_it` picks, opened whole or as its volume;
+    // `view` names the view as a recording does, for a device replaying one.
     std::unique_ptr<RawDisk> open_plugged(const std::function<bool(const sim::DeviceDescription&)>& is_it,
-                                          bool volume_view, int& os_error);
+                                          bool volume_view, const std::string& view, int& os_error);
 
     std::filesystem::path folder_;
     std::shared_ptr<VirtualLockTable> locks_;

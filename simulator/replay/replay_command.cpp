@@ -12,7 +12,7 @@ const char* const kReplayUsage =
     "  replay FILE [--name NAME]   plug in a device that answers from the recording FILE\n"
     "                              (default name replay; docs/recordings.md)\n"
     "  replay --check FILE         whether FILE is a well-formed recording, and what it holds\n"
-    "  replay --result NAME        how the replay went: exit 0 when every recorded command\n"
+    "  replay --result NAME        how the replay went: exit 0 when every recorded request\n"
     "                              was answered as recorded, else the first difference\n";
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace hvx::sim::replay {
 
@@ -14,18 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kAnsweredKey = "answered.";
+
 // A digest names its file without the scheme's colon.
 fs::path sent_file(const fs::path& folder, const std::string& digest) {
     std::string name = digest;
     std::replace(name.begin(), name.end(), ':', '-');
     return folder / kSentFolder / (name + ".bin");
-}
-
-std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 void keep_sent(const fs::path& folder, const std::vector<std::uint8_t>& bytes) {
@@ -39,6 +35,12 @@ void keep_sent(const fs::path& folder, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+bool is_replayed_kind(const std::string& op) {
+    static const std::set<std::string> kinds = {"scsi",     "read",     "write",  "lock",      "unlock",
+                                                "dismount", "geometry", "layout", "set_layout"};
+    return kinds.count(op) != 0;
+}
+
 ReplayProgress load_progress(const fs::path& device_folder) {
     ReplayProgress progress;
     auto text = read_text_file(device_folder / kProgressFile, nullptr);
@@ -46,8 +48,9 @@ ReplayProgress load_progress(const fs::path& device_folder) {
     if (!text || parse_key_value_lines(*text, lines))
         return progress;
     for (const auto& l : lines) {
-        if (l.key == "answered")
-            progress.answered = std::size_t(std::strtoull(l.value.c_str(), nullptr, 10));
+        if (l.key.rfind(kAnsweredKey, 0) == 0)
+            progress.answered[l.key.substr(std::string(kAnsweredKey).size())] =
+                std::size_t(std::strtoull(l.value.c_str(), nullptr, 10));
         else if (l.key == "difference")
             progress.difference = l.value;
     }
@@ -55,7 +58,9 @@ ReplayProgress load_progress(const fs::path& device_folder) {
 }
 
 std::string save_progress(const fs::path& device_folder, const ReplayProgress& progress) {
-    std::string text = "answered=" + std::to_string(progress.answered) + "\n";
+    std::string text;
+    for (const auto& [op, n] : progress.answered)
+        text += kAnsweredKey + op + "=" + std::to_string(n) + "\n";
     if (!progress.difference.empty())
         text += "difference=" + progress.difference + "\n";
     return write_atomically(device_folder / kProgressFile, text);
@@ -72,9 +77,32 @@ ReplayDevice::ReplayDevice(DeviceDescription, fs::path device_folder) : folder_(
     } else {
         recording_ = recording;
         for (const auto& r : recording_->records)
-            if (r.op == "scsi")
-                commands_.push_back(&r);
+            if (is_replayed_kind(r.op))
+                lines_[r.op].push_back(&r);
     }
+}
+
+const Record* ReplayDevice::next(const std::string& op, ReplayProgress& progress, const std::string& what) const {
+    if (!recording_) {
+        progress.difference = unreadable_;
+        return nullptr;
+    }
+    auto it = lines_.find(op);
+    const std::size_t done = progress.answered[op];
+    if (it == lines_.end() || done >= it->second.size()) {
+        progress.difference = "past the end of the recording: the program " + what + ", and the recording holds " +
+                              (it == lines_.end() ? "no " + op + " at all"
+                                                  : "no " + op + " after line " + std::to_string(it->second.back()->line));
+        return nullptr;
+    }
+    return it->second[done];
+}
+
+std::optional<std::vector<std::uint8_t>> ReplayDevice::sent_bytes(const std::string& d) const {
+    std::ifstream in(sent_file(folder_, d), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 ScsiReply ReplayDevice::execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
@@ -84,21 +112,15 @@ ScsiReply ReplayDevice::execute(const std::vector<std::uint8_t>& cdb, const std:
     ReplayProgress progress = load_progress(folder_);
     if (!progress.difference.empty())
         return gone;
-    if (!recording_) {
-        progress.difference = unreadable_;
-    } else if (progress.answered >= commands_.size()) {
-        progress.difference = "the program sent " + spaced_hex(cdb) + " after the recording's last command" +
-                              (commands_.empty() ? std::string() : " (line " + std::to_string(commands_.back()->line) + ")");
-    } else {
-        const Record& recorded = *commands_[progress.answered];
-        progress.difference = scsi_difference(recorded, cdb, data_out, data_in_length);
+    if (const Record* recorded = next("scsi", progress, "sent " + spaced_hex(cdb))) {
+        progress.difference = scsi_difference(*recorded, cdb, data_out, data_in_length);
         if (progress.difference.empty()) {
-            if (!data_out.empty() && recorded.text("out_digest"))
+            if (!data_out.empty() && recorded->text("out_digest"))
                 keep_sent(folder_, data_out);
-            ScsiAnswer answer = recorded_answer(recorded, [&](const std::string& d) { return read_bytes(sent_file(folder_, d)); });
+            ScsiAnswer answer = recorded_answer(*recorded, [&](const std::string& d) { return sent_bytes(d); });
             progress.difference = answer.difference;
             if (progress.difference.empty()) {
-                ++progress.answered;
+                ++progress.answered["scsi"];
                 save_progress(folder_, progress);
                 answer.reply.data.resize(std::min(answer.reply.data.size(), data_in_length));
                 return answer.reply;
@@ -107,6 +129,37 @@ ScsiReply ReplayDevice::execute(const std::vector<std::uint8_t>& cdb, const std:
     }
     save_progress(folder_, progress);
     return gone;
+}
+
+RawAnswer ReplayDevice::raw(const RawRequest& request) {
+    RawAnswer answer;
+    answer.lost = true;
+    ReplayProgress progress = load_progress(folder_);
+    if (!progress.difference.empty())
+        return answer;
+    if (const Record* recorded = next(request.op, progress, "asked for " + std::string(request.op == "unlock" ? "an " : "a ") + request.op + " of " + request.device)) {
+        progress.difference = raw_difference(*recorded, request.device, request.numbers, request.data, request.partitions);
+        if (progress.difference.empty()) {
+            if (request.op == "write" && recorded->text("data_digest"))
+                keep_sent(folder_, request.data);
+            answer.result = recorded->number("result").value_or(0);
+            answer.line = recorded;
+            if (request.op == "read" && answer.result == 0) {
+                ScsiAnswer bytes = recorded_bytes(*recorded, "data", std::size_t(request.numbers.at("length")),
+                                                  [&](const std::string& d) { return sent_bytes(d); });
+                progress.difference = bytes.difference;
+                answer.data = std::move(bytes.reply.data);
+            }
+        }
+        if (progress.difference.empty()) {
+            ++progress.answered[request.op];
+            save_progress(folder_, progress);
+            answer.lost = false;
+            return answer;
+        }
+    }
+    save_progress(folder_, progress);
+    return answer;
 }
 
 std::optional<MediumSize> ReplayDevice::medium() const {

@@ -83,26 +83,74 @@ ScsiAnswer recorded_answer(const Record& r, const BytesByDigest& known) {
     answer.reply.status = std::uint8_t(r.number("status").value_or(0));
     if (auto sense = bytes_of_hex(r.text("sense") ? *r.text("sense") : ""))
         answer.reply.sense = *sense;
-    if (const std::string* in = r.text("in")) {
-        auto bytes = bytes_of_hex(*in);
-        if (!bytes)
-            answer.difference = at_line(r) + "the recorded answer is not hex";
-        else
-            answer.reply.data = *bytes;
-    } else if (const std::string* in_digest = r.text("in_digest")) {
+    if (r.text("in") || r.text("in_digest")) {
         const long long moved = r.number("length").value_or(0) - r.number("residual").value_or(0);
-        std::vector<std::uint8_t> zeros(std::size_t(std::max(0LL, moved)), 0);
-        if (digest(zeros) == *in_digest)
+        ScsiAnswer bytes = recorded_bytes(r, "in", std::size_t(std::max(0LL, moved)), known);
+        answer.reply.data = std::move(bytes.reply.data);
+        answer.difference = bytes.difference;
+    }
+    return answer;
+}
+
+ScsiAnswer recorded_bytes(const Record& r, const std::string& key, std::size_t length, const BytesByDigest& known) {
+    ScsiAnswer answer;
+    if (const std::string* hex = r.text(key)) {
+        auto bytes = bytes_of_hex(*hex);
+        if (!bytes)
+            answer.difference = at_line(r) + "the recorded " + key + " is not hex";
+        else
+            answer.reply.data = *bytes;
+    } else if (const std::string* kept = r.text(key + "_digest")) {
+        std::vector<std::uint8_t> zeros(length, 0);
+        if (digest(zeros) == *kept)
             answer.reply.data = zeros;
-        else if (auto bytes = known(*in_digest))
+        else if (auto bytes = known(*kept))
             answer.reply.data = *bytes;
         else
-            answer.difference = at_line(r) + "the recording keeps only a digest of this answer (" +
-                                std::to_string(moved) +
-                                " bytes), and no bytes with that digest were sent during the replay; a recording "
+            answer.difference = at_line(r) + "the recording keeps only a digest of these " + std::to_string(length) +
+                                " bytes, and no bytes with that digest were sent during the replay; a recording "
                                 "made with HVX_RECORD_DATA=1 keeps them";
     }
     return answer;
+}
+
+std::string raw_difference(const Record& r, const std::string& device, const std::map<std::string, long long>& numbers,
+                           const std::vector<std::uint8_t>& data, const std::vector<std::string>& partitions) {
+    const std::string* recorded_device = r.text("device");
+    if (!recorded_device || *recorded_device != device)
+        return at_line(r) + "a " + r.op + " of " + device + ", the recording's of " +
+               (recorded_device ? *recorded_device : std::string("no device"));
+    for (const auto& [key, value] : numbers) {
+        auto recorded = r.number(key);
+        if (!recorded || *recorded != value)
+            return at_line(r) + "a " + r.op + " of " + device + " with " + key + " " + std::to_string(value) +
+                   ", the recording's with " + (recorded ? std::to_string(*recorded) : std::string("none"));
+    }
+    if (r.op == "write") {
+        if (const std::string* hex = r.text("data")) {
+            auto recorded = bytes_of_hex(*hex);
+            if (!recorded || *recorded != data)
+                return at_line(r) + "the bytes written differ from the recording's" +
+                       (recorded ? " (" + first_difference(data, *recorded, "the data written") + ")" : std::string());
+        } else if (const std::string* kept = r.text("data_digest"); !kept || *kept != digest(data)) {
+            return at_line(r) + "the bytes written have the digest " + digest(data) + ", the recording " +
+                   (kept ? *kept : std::string("none"));
+        }
+    }
+    if (r.op == "set_layout") {
+        std::vector<std::string> recorded;
+        if (auto it = r.fields.find("partitions"); it != r.fields.end())
+            for (const Value& v : it->second.items)
+                recorded.push_back(v.text);
+        for (std::size_t i = 0; i < std::max(recorded.size(), partitions.size()); ++i) {
+            std::string sent = i < partitions.size() ? partitions[i] : "none";
+            std::string kept = i < recorded.size() ? recorded[i] : "none";
+            if (sent != kept)
+                return at_line(r) + "partition slot " + std::to_string(i + 1) + " is \"" + sent +
+                       "\", the recording's \"" + kept + "\"";
+        }
+    }
+    return {};
 }
 
 }  // namespace hvx::sim::replay

@@ -6,6 +6,7 @@
 #include "simulator/sim_device.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,18 @@ struct ScsiAnswer {
     std::string difference;  // set when the answer cannot be rebuilt
 };
 ScsiAnswer recorded_answer(const Record& recorded, const BytesByDigest& known);
+
+// The bytes a line keeps under `key` (or as "<key>_digest", answered from
+// `known` or, for zeros, at once) in the answer's data.
+ScsiAnswer recorded_bytes(const Record& recorded, const std::string& key, std::size_t length,
+                          const BytesByDigest& known);
+
+// The first way a raw disk request differs from the recorded line of its
+// kind: the view it went through, each number given (offset, length,
+// signature), a write's data, a new layout's partitions. Empty when equal.
+std::string raw_difference(const Record& recorded, const std::string& device,
+                           const std::map<std::string, long long>& numbers, const std::vector<std::uint8_t>& data,
+                           const std::vector<std::string>& partitions);
 
 // "12 00 00 00 24 00", for messages.
 std::string spaced_hex(const std::vector<std::uint8_t>& bytes);

@@ -72,7 +72,7 @@ ReplayOutcome replay_outcome(const SimFolder& folder, const std::string& name) {
     const fs::path device = folder.device_folder(name);
     ReplayProgress progress = load_progress(device);
     if (!progress.difference.empty()) {
-        outcome.text = "replay difference at " + progress.difference;
+        outcome.text = "replay difference: " + progress.difference;
         return outcome;
     }
     Recording recording;
@@ -81,20 +81,32 @@ ReplayOutcome replay_outcome(const SimFolder& folder, const std::string& name) {
         outcome.text = "the recording in " + device.string() + " cannot be read";
         return outcome;
     }
-    std::vector<const Record*> commands;
-    for (const Record& r : recording.records)
-        if (r.op == "scsi")
-            commands.push_back(&r);
-    if (progress.answered < commands.size()) {
-        const Record& next = *commands[progress.answered];
-        auto cdb = bytes_of_hex(*next.text("cdb"));
-        outcome.text = std::to_string(progress.answered) + " of " + std::to_string(commands.size()) +
-                       " recorded commands answered; the program never sent the one at line " +
-                       std::to_string(next.line) + " (" + (cdb ? spaced_hex(*cdb) : std::string("?")) + ")";
+    // The first recorded request the program never made, of any kind.
+    std::map<std::string, std::size_t> seen;
+    std::size_t total = 0;
+    const Record* missed = nullptr;
+    for (const Record& r : recording.records) {
+        if (!is_replayed_kind(r.op))
+            continue;
+        ++total;
+        if (seen[r.op]++ >= progress.answered[r.op] && !missed)
+            missed = &r;
+    }
+    if (missed) {
+        std::string what = missed->op;
+        if (missed->op == "scsi")
+            if (auto cdb = bytes_of_hex(*missed->text("cdb")))
+                what = "command " + spaced_hex(*cdb);
+        std::size_t answered = 0;
+        for (const auto& [op, n] : progress.answered)
+            answered += n;
+        outcome.text = std::to_string(answered) + " of " + std::to_string(total) +
+                       " recorded requests answered; the program never made the one at line " +
+                       std::to_string(missed->line) + " (" + what + ")";
         return outcome;
     }
     outcome.complete = true;
-    outcome.text = "all " + std::to_string(commands.size()) + " recorded commands answered as recorded";
+    outcome.text = "all " + std::to_string(total) + " recorded requests answered as recorded";
     return outcome;
 }
 

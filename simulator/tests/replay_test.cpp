@@ -146,7 +146,7 @@ TEST_F(ReplayBus, WalksTheRecordingAcrossOpens) {
     EXPECT_EQ(send({0x15, 0, 0, 0, 4, 0}, {0x0a, 0x0b, 0x0c, 0x0d}, 0).status, 2);
     ReplayOutcome done = replay_outcome(bus, "rec");
     EXPECT_TRUE(done.complete) << done.text;
-    EXPECT_EQ(done.text, "all 2 recorded commands answered as recorded");
+    EXPECT_EQ(done.text, "all 2 recorded requests answered as recorded");
 }
 
 TEST_F(ReplayBus, ADifferenceEndsTheReplay) {
@@ -155,8 +155,70 @@ TEST_F(ReplayBus, ADifferenceEndsTheReplay) {
     EXPECT_TRUE(send({0x12, 0, 0, 0, 0x24, 0}, {}, 36).lost) << "and stays away";
     ReplayOutcome outcome = replay_outcome(bus, "rec");
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.text.rfind("replay difference at line 3 of the recording: the command block byte 4", 0), 0u)
+    EXPECT_EQ(outcome.text.rfind("replay difference: line 3 of the recording: the command block byte 4", 0), 0u)
         << outcome.text;
+}
+
+// Raw disk requests, each against the next recorded one of its kind: a
+// sector written under a digest is read back with the bytes that were sent.
+TEST(ReplayRaw, WritesCheckedByDigestAndReadBack) {
+    testing::temp_folder folder;
+    SimFolder bus(folder.path() / "bus");
+    const std::vector<std::uint8_t> sector(512, 0x5a);
+    const std::string kept = digest(sector);
+    std::ofstream(folder.path() / "r.jsonl", std::ios::binary)
+        << kHeader << "\n"
+        << R"({"op":"lock","device":"disk-of E","result":0})" << "\n"
+        << R"({"op":"write","device":"disk-of E","offset":512,"length":512,"result":0,"data_digest":")" << kept << "\"}\n"
+        << R"({"op":"read","device":"disk-of E","offset":512,"length":512,"result":0,"data_digest":")" << kept << "\"}\n";
+    ASSERT_EQ(create_replay(bus, "rec", folder.path() / "r.jsonl"), "");
+    auto device = [&] { return bus.open_device(bus.plugged().at(0)); };
+    auto raw = [&](const std::string& op, std::map<std::string, long long> numbers, std::vector<std::uint8_t> data = {}) {
+        auto d = device();
+        return static_cast<ReplayDevice&>(*d).raw({op, "disk-of E", std::move(numbers), std::move(data), {}});
+    };
+    EXPECT_FALSE(raw("lock", {}).lost);
+    EXPECT_FALSE(raw("write", {{"offset", 512}, {"length", 512}}, sector).lost);
+    RawAnswer read = raw("read", {{"offset", 512}, {"length", 512}});
+    ASSERT_FALSE(read.lost);
+    EXPECT_EQ(read.data, sector);
+    EXPECT_TRUE(replay_outcome(bus, "rec").complete) << replay_outcome(bus, "rec").text;
+
+    EXPECT_TRUE(raw("unlock", {}).lost) << "a request the recording does not hold ends the replay";
+    EXPECT_EQ(replay_outcome(bus, "rec").text,
+              "replay difference: past the end of the recording: the program asked for an unlock of disk-of E, and "
+              "the recording holds no unlock at all");
+}
+
+TEST(ReplayRaw, FirstDifferenceOfARawRequest) {
+    const std::string write =
+        R"({"op":"write","device":"disk-of E","offset":512,"length":4,"result":0,"data":"0a0b0c0d"})";
+    const std::string layout =
+        R"({"op":"set_layout","device":"disk-of E","signature":0,"partitions":["512 1024 1 1 6 0 1"],"result":0})";
+    struct Case {
+        const std::string* recorded;
+        std::string device;
+        std::map<std::string, long long> numbers;
+        std::vector<std::uint8_t> data;
+        std::vector<std::string> partitions;
+        std::string difference;
+    };
+    const Case cases[] = {
+        {&write, "disk-of E", {{"offset", 512}, {"length", 4}}, {10, 11, 12, 13}, {}, ""},
+        {&write, "raw-volume E", {{"offset", 512}, {"length", 4}}, {10, 11, 12, 13}, {}, "a write of raw-volume E, the recording's of disk-of E"},
+        {&write, "disk-of E", {{"offset", 1024}, {"length", 4}}, {10, 11, 12, 13}, {}, "with offset 1024, the recording's with 512"},
+        {&write, "disk-of E", {{"offset", 512}, {"length", 4}}, {10, 11, 12, 14}, {}, "byte 3 is 0x0e, the recording has 0x0d"},
+        {&layout, "disk-of E", {{"signature", 0}}, {}, {"512 1024 1 1 6 0 1"}, ""},
+        {&layout, "disk-of E", {{"signature", 0}}, {}, {"512 2048 1 1 6 0 1"},
+         "partition slot 1 is \"512 2048 1 1 6 0 1\", the recording's \"512 1024 1 1 6 0 1\""},
+    };
+    for (const Case& c : cases) {
+        std::string got = raw_difference(record_of(*c.recorded), c.device, c.numbers, c.data, c.partitions);
+        if (c.difference.empty())
+            EXPECT_EQ(got, "");
+        else
+            EXPECT_NE(got.find(c.difference), std::string::npos) << got;
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ run "$hvxsim" --dir "$bus" replay "$scratch/changed.jsonl"
 HVX_SIM=$bus run "$hvxcam" --timeout 2 show
 [ "$status" != 0 ] || fail "changed command: hvxcam show succeeded against a recording it does not match"
 run "$hvxsim" --dir "$bus" replay --result replay
-expected="hvxsim: replay: replay difference at line $line of the recording: the command block byte 2 is 0x25, the recording has 0x26 (sent 1a 00 25 00 3f 00, recorded 1a 00 26 00 3f 00)"
+expected="hvxsim: replay: replay difference: line $line of the recording: the command block byte 2 is 0x25, the recording has 0x26 (sent 1a 00 25 00 3f 00, recorded 1a 00 26 00 3f 00)"
 if [ "$status" != 1 ] || [ "$(cat "$scratch/err" | tr -d '\r')" != "$expected" ]; then
   fail "changed command: replay --result said (exit $status):"
   cat "$scratch/err"

@@ -10,3 +10,4 @@ each_road() {
     "$1" "$(printf %s "$name" | trim)" "$(printf %s "$devices" | trim)" "$(printf %s "$program" | trim)"
   done < "$roads_folder/roads.txt"
 }
+kit_root=$(cd "$roads_folder/../../.." && pwd)
