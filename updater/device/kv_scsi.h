@@ -8,6 +8,7 @@
 #include "platform/drive_view.h"
 #include "platform/raw_disk.h"
 #include "updater/device/kv_byte_array.h"
+#include "updater/device/kv_command_worker.h"
 #include "updater/device/kv_ddi_api.h"
 
 #include <chrono>
@@ -166,6 +167,8 @@ private:
     std::unique_ptr<platform::RawDisk> disk_;
     bool acceptUninitialized_ = false;
     std::chrono::milliseconds retryPause_{100};
+    // Carries the pass-through calls (declared after the disk, so it ends first).
+    KvCommandWorker worker_;
 };
 
 }  // namespace hvx::updater

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <future>
 #include <limits>
 #include <thread>
 
@@ -220,18 +219,21 @@ int CKvScsi_Nt::ExecuteCdb(const CKvByteArray& command, std::size_t cdbLength, b
     else
         Log(format("    Sending Formal SCSI cmd: 0x%02x(%d), timeout: %d seconds.", cdb[0], cdb[0], timeout));
 
-    // The command runs on its own thread so that the caller, usually the
-    // window's thread, keeps handling its messages through the progress sink.
+    // The command runs on the transport's worker thread so that the caller,
+    // usually the window's thread, keeps handling its messages through the
+    // progress sink.
     platform::RawDisk* disk = disk_.get();
-    std::future<platform::ScsiResult> running = std::async(std::launch::async, [disk, &block] {
-        platform::ScsiCommand scsi = pass_through::ToCommand(block);
-        return disk->pass_through(scsi);
-    });
+    platform::ScsiResult result;
     CKvProgress* progress = Updater() ? Updater()->Progress() : nullptr;
-    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        if (progress)
-            progress->KeepAlive(0);
-    platform::ScsiResult result = running.get();
+    worker_.Run(
+        [disk, &block, &result] {
+            platform::ScsiCommand scsi = pass_through::ToCommand(block);
+            result = disk->pass_through(scsi);
+        },
+        [progress] {
+            if (progress)
+                progress->KeepAlive(0);
+        });
 
     if (int osError = errno_of(result); osError != 0) {
         Log(format("     FAILED! error: 0x%08X(%d)", static_cast<unsigned>(osError), osError));
