@@ -51,6 +51,8 @@ function(hvx_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   endif()
   hvx_warnings(${name})
+  # test_support/source_tree.h finds fixtures from it.
+  target_compile_definitions(${name} PRIVATE HVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${HVX_TEST_TIMEOUT} RUN_SERIAL TRUE)

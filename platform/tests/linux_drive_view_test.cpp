@@ -3,6 +3,7 @@
 #include "platform/linux/linux_mount_table.h"
 #include "platform/linux/linux_sysfs.h"
 #include "platform/linux/linux_volume.h"
+#include "test_support/source_tree.h"
 
 #include "test_support/temp_folder.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures" / "linux";
+const fs::path kFixtures = hvx::testing::source_path("platform/tests/fixtures/linux");
 
 // --- mount table -----------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // each node from its HID_ID, spelled as the updater matches HID interfaces.
 
 #include "platform/linux/linux_hidraw.h"
+#include "test_support/source_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path HidrawFixture() {
-    const fs::path here = fs::path(__FILE__).parent_path() / "fixtures" / "linux" / "hidraw";
-    if (fs::is_directory(here))
-        return here;
-    for (fs::path dir = fs::current_path(); dir != dir.parent_path(); dir = dir.parent_path())
-        if (fs::is_directory(dir / "platform/tests/fixtures/linux/hidraw"))
-            return dir / "platform/tests/fixtures/linux/hidraw";
-    return here;
-}
+fs::path HidrawFixture() { return hvx::testing::source_path("platform/tests/fixtures/linux/hidraw"); }
 
 TEST(LinuxHidraw, ParsesHidIdLines) {
     struct Case {

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_device_notifier.h"
 #include "platform/linux/linux_uevent.h"
+#include "test_support/source_tree.h"
 
 #include "test_support/temp_folder.h"
 
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures" / "linux";
+const fs::path kFixtures = hvx::testing::source_path("platform/tests/fixtures/linux");
 
 std::optional<DeviceChange> change_of(std::string_view bytes) {
     auto event = linux_uevent::parse({bytes.data(), bytes.size()});

@@ -6,6 +6,7 @@
 #include "updater/device/kv_download_reports.h"
 #include "updater/device/kv_hid_descriptor.h"
 #include "updater/device/tests/updater_rig.h"
+#include "test_support/source_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -90,21 +91,7 @@ TEST(HidInterfaceNames, EachPartInOneCase) {
         EXPECT_EQ(IsPlayerHidInterface(c.name), c.matches) << c.name;
 }
 
-// The fixture folder: beside this file, found from the build folder too
-// when the compiler was given a relative path.
-std::filesystem::path FixtureFolder() {
-    namespace fs = std::filesystem;
-    const fs::path here = fs::path(__FILE__).parent_path();
-    if (fs::is_directory(here / "fixtures"))
-        return here / "fixtures";
-    for (fs::path dir = fs::current_path(); !dir.empty(); dir = dir.parent_path()) {
-        if (fs::is_directory(dir / "updater/device/tests/fixtures"))
-            return dir / "updater/device/tests/fixtures";
-        if (dir == dir.parent_path())
-            break;
-    }
-    return here / "fixtures";
-}
+std::filesystem::path FixtureFolder() { return hvx::testing::source_path("updater/device/tests/fixtures"); }
 
 std::vector<std::uint8_t> Fixture(const char* name) {
     std::ifstream file(FixtureFolder() / "hid" / name, std::ios::binary);

@@ -16,6 +16,7 @@
 #include "updater/app/ui/tests/language_locale.h"
 #include "updater/app/ui/tests/ui_test_support.h"
 #include "updater/app/ui/tests/window_fit.h"
+#include "test_support/source_tree.h"
 
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
@@ -111,7 +112,7 @@ protected:
         ::setenv("HVX_SIM", bus_.root().string().c_str(), 1);
         ::setenv("HVX_SIM_CLOCK_SCALE", "50", 1);
         // The sample deployment's firmware: the versions read from it.
-        std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() / "../../../deploy/sample", cwd_.path(),
+        std::filesystem::copy(hvx::testing::source_path("updater/deploy/sample"), cwd_.path(),
                               std::filesystem::copy_options::recursive);
     }
     void TearDown() override { ::unsetenv("HVX_SIM"); }

@@ -16,6 +16,7 @@
 #include "updater/app/ui/kv_updater_dlg.h"
 #include "updater/app/ui/kv_wx_updater_ui.h"
 #include "updater/device/tests/search_rig.h"
+#include "test_support/source_tree.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -121,7 +122,7 @@ private:
 class DialogRig {
 public:
     DialogRig() {
-        const fs::path sample = fs::path(__FILE__).parent_path() / "../../../deploy/sample";
+        const fs::path sample = hvx::testing::source_path("updater/deploy/sample");
         for (const char* file : {"updater.cfg", "firmware.sb", "updater.sb"})
             fs::copy_file(sample / file, cwd.path() / file);
         fs::create_directories(dir.path() / "services");
