@@ -13,6 +13,8 @@
 # Arguments after the mode go to ctest, e.g. tools/test.sh --sanitize -R platform.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Paths inside the tree are hashed relative to it, so every clone shares the compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 mode=normal
 case "${1:-}" in
   --plain) mode=plain; shift ;;
