@@ -208,9 +208,13 @@ int CKvSystemDrive::VerifyImage() {
             break;
         }
         // A short answer must not pass for the image: what it leaves
-        // unwritten differs from the image in every byte.
+        // unwritten differs from the image in every byte. (Through plain
+        // pointers, which the compiler can vectorise; the arrays' own
+        // accessors make it reload the buffer at every byte.)
+        const std::uint8_t* want = expected.GetData();
+        std::uint8_t* got = actual.GetData();
         for (std::size_t i = 0; i < bytes; ++i)
-            actual.GetData()[i] = static_cast<std::uint8_t>(~expected.GetData()[i]);
+            got[i] = static_cast<std::uint8_t>(~want[i]);
         err = ReadSectors(c.first, c.count, actual);
         if (!err && std::memcmp(expected.GetData(), actual.GetData(), bytes) != 0)
             err = kVerifyFailed;
