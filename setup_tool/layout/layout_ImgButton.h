@@ -1,7 +1,9 @@
 #pragma once
 // A bitmap button with an underlined caption (blue, red while hovered or
 // pressed). A click emits a command event of the creator's type with id
-// 1011, which travels up to the parent dialog.
+// 1011, which travels up to the parent dialog. It takes the focus in tab
+// order like a native button, shows it with a dotted frame round the
+// caption, and Space or Return press it.
 
 #include "setup_tool/layout/state_bitmaps.h"
 
@@ -23,7 +25,15 @@ public:
     const wxString& caption() const { return caption_; }
     wxEventType command_type() const { return command_type_; }
 
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+
+    // Emits the button's command event, as a click does.
+    void press();
+
 private:
+    void on_key_down(wxKeyEvent& event);
+    void on_focus_changed(wxFocusEvent& event);
     void on_erase_background(wxEraseEvent& event);
     void on_enter(wxMouseEvent& event);
     void on_leave(wxMouseEvent& event);

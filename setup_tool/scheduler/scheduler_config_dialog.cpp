@@ -1,5 +1,6 @@
 #include "setup_tool/scheduler/scheduler_config_dialog.h"
 
+#include "setup_tool/layout/dialog_keys.h"
 #include "setup_tool/layout/erase_painting.h"
 #include "setup_tool/pages/text_fitting.h"
 #include "setup_tool/scheduler/scheduler_config_warning.h"
@@ -79,8 +80,9 @@ scheduler_config_dialog::scheduler_config_dialog(wxWindow* table, const wxString
         boxes_.push_back(box);
         labels_.push_back(label);
     }
-    new wxButton(panel_, wxID_OK, confirm_label, wxPoint(40, 30 * n + 125), wxSize(80, 30));
+    auto* confirm = new wxButton(panel_, wxID_OK, confirm_label, wxPoint(40, 30 * n + 125), wxSize(80, 30));
     new wxButton(panel_, wxID_CANCEL, cancel_label, wxPoint(135, 30 * n + 125), wxSize(80, 30));
+    confirm->SetDefault();
 
     (choice_.triggering ? triggering_ : always_)->SetValue(true);
     if (!choice_.triggering && n > 0)
@@ -90,6 +92,11 @@ scheduler_config_dialog::scheduler_config_dialog(wxWindow* table, const wxString
     column->Add(panel_, 1, wxEXPAND);
     SetSizerAndFit(column);
     Centre(wxBOTH);
+
+    // Return confirms wherever the focus is but on a button: GTK would
+    // toggle a focused check box instead, unticking the trigger unseen.
+    bind_dialog_keys(
+        *this, [this] { EmulateButtonClickIfPresent(wxID_OK); }, [this] { EmulateButtonClickIfPresent(wxID_CANCEL); });
 }
 
 void scheduler_config_dialog::enable_options(bool enable) {

@@ -1,6 +1,7 @@
 #pragma once
 // The task dialog: records always, or only when one of the ticked triggers
-// fires. Creates a task ("Create Task") or edits one ("Edit Task").
+// fires. Creates a task ("Create Task") or edits one ("Edit Task"). Return
+// confirms (unless a button has the focus), Escape cancels.
 
 #include "setup_tool/scheduler/scheduler_task_options.h"
 

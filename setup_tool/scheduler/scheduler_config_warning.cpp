@@ -1,5 +1,6 @@
 #include "setup_tool/scheduler/scheduler_config_warning.h"
 
+#include "setup_tool/layout/dialog_keys.h"
 #include "setup_tool/resources/bitmap_resources.h"
 
 #include <wx/button.h>
@@ -37,7 +38,8 @@ scheduler_config_warning::scheduler_config_warning(wxWindow* task_dialog)
 
     auto* lower = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER, "panel");
     lower->SetMinSize(wxSize(width, LOWER_HEIGHT));
-    new wxButton(lower, wxID_OK, _("OK"), wxPoint(width - 95, 13), wxSize(86, 26));
+    auto* ok = new wxButton(lower, wxID_OK, _("OK"), wxPoint(width - 95, 13), wxSize(86, 26));
+    ok->SetDefault();
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(upper);
@@ -45,14 +47,21 @@ scheduler_config_warning::scheduler_config_warning(wxWindow* task_dialog)
     SetSizerAndFit(column);
     Centre(wxBOTH);
 
-    // Escape and the close box acknowledge the information like its button;
-    // only an end from outside (the recorder went away) cancels it.
-    SetEscapeId(wxID_OK);
+    // Escape, Return and the close box acknowledge the information like its
+    // button; only an end from outside (the recorder went away) cancels it.
+    const auto acknowledge = [this] { EmulateButtonClickIfPresent(wxID_OK); };
+    bind_dialog_keys(*this, acknowledge, acknowledge);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (IsModal())
             EndModal(wxID_OK);
         else
             event.Skip();
+    });
+    // The button has the focus from the start, so Space and Return reach it:
+    // the panels around it would otherwise take the dialog's first focus.
+    Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& event) {
+        ok->SetFocus();
+        event.Skip();
     });
 }
 

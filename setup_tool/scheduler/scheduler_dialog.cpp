@@ -1,5 +1,6 @@
 #include "setup_tool/scheduler/scheduler_dialog.h"
 
+#include "setup_tool/layout/dialog_keys.h"
 #include "setup_tool/layout/erase_painting.h"
 #include "setup_tool/layout/layout_Img.h"
 #include "setup_tool/layout/layout_ImgButton.h"
@@ -72,6 +73,9 @@ scheduler_dialog::scheduler_dialog(wxWindow* parent, const wxString& title, sche
 
     Bind(EVT_SCHEDULER_CONFIRM, &scheduler_dialog::on_confirm, this, layout_ImgButton::COMMAND_ID);
     Bind(EVT_SCHEDULER_CANCEL, &scheduler_dialog::on_cancel, this, layout_ImgButton::COMMAND_ID);
+    // The tick is the default button; the skinned buttons are no native
+    // wxID_OK and wxID_CANCEL that wx could press on Return and Escape.
+    bind_dialog_keys(*this, [this] { confirm_->press(); }, [this] { cancel_->press(); });
 }
 
 void scheduler_dialog::on_confirm(wxCommandEvent&) {

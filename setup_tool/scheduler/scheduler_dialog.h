@@ -2,6 +2,7 @@
 // "Schedule Settings": the weekly grid under a skinned bar with a tick
 // (confirm) and a cross (cancel). Confirming copies the grid's working model
 // into the model it was opened with; cancelling or closing discards it.
+// Return confirms, Escape cancels, Tab reaches both buttons.
 
 #include "setup_tool/scheduler/scheduler_model.h"
 

@@ -1,6 +1,8 @@
 // The task dialog, its warning and the schedule dialog, clicked as a user
 // clicks them: panel sizes for zero to four options, the enable rules, the
-// warning shown once, cancel and confirm of the schedule dialog.
+// warning shown once, cancel and confirm of the schedule dialog; and each
+// of them left from the keyboard alone (real key events): Escape, Return,
+// Space, Tab to the skinned buttons and their focus mark.
 
 #include "setup_tool/layout/layout_ImgButton.h"
 #include "setup_tool/scheduler/scheduler_config_dialog.h"
@@ -8,6 +10,7 @@
 #include "setup_tool/scheduler/scheduler_dialog.h"
 #include "setup_tool/scheduler/scheduler_table.h"
 #include "setup_tool/scheduler/tests/ui/scheduler_ui_support.h"
+#include "setup_tool/scheduler/tests/ui/screen_pixels.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -221,6 +224,156 @@ TEST_F(DialogTest, ScheduleDialogCloseBoxCancels) {
     });
     EXPECT_EQ(run_modal(dialog, script), wxID_CANCEL);
     EXPECT_EQ(model.slots[5], scheduler_slot{});
+}
+
+// ---- the keyboard ------------------------------------------------------------
+
+// Key presses through the X server, and the steps a keyboard user takes.
+struct keyboard {
+    wxUIActionSimulator sim;
+
+    void press(int key) { sim.Char(key); }
+
+    // Makes `window` the active one, as a window manager does for a new
+    // window (the test display has none), and waits until it is.
+    void activate(step_script& script, std::function<wxWindow*()> window) {
+        script.add([window, raised = false]() mutable {
+            wxWindow* w = window();
+            if (!w || !w->IsShownOnScreen())
+                return false;
+            if (!raised) {
+                w->Raise();
+                raised = true;
+            }
+            return static_cast<wxTopLevelWindow*>(w)->IsActive();
+        });
+    }
+    // Tab, until the focus is on `target` (at most a dozen presses).
+    void tab_to(step_script& script, std::function<wxWindow*()> target) {
+        script.add([this, target, presses = 0]() mutable {
+            if (wxWindow::FindFocus() == target())
+                return true;
+            if (++presses > 12) {
+                ADD_FAILURE() << "Tab never reached the control";
+                return true;
+            }
+            press(WXK_TAB);
+            return false;
+        });
+    }
+    void key_step(step_script& script, int key) {
+        script.then([this, key] { press(key); });
+    }
+};
+
+class DialogKeys : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        // No hover look on the buttons.
+        wxUIActionSimulator().MouseMove(2, 1000);
+        settle();
+    }
+    keyboard keys;
+};
+
+TEST_F(DialogKeys, ScheduleDialogEscapeReturnAndTabToTheSkinnedButtons) {
+    enum target { NONE, TICK, CROSS };
+    struct key_case {
+        const char* name;
+        target focus;  // where Tab goes first
+        int key;
+        int answer;
+    };
+    const key_case cases[] = {
+        {"Escape", NONE, WXK_ESCAPE, wxID_CANCEL},
+        {"Return", NONE, WXK_RETURN, wxID_OK},
+        {"Tab to the tick, Space", TICK, WXK_SPACE, wxID_OK},
+        {"Tab to the cross, Space", CROSS, WXK_SPACE, wxID_CANCEL},
+        {"Tab to the cross, Return", CROSS, WXK_RETURN, wxID_CANCEL},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler_model model(2);
+        scheduler_dialog dialog(owner, "Schedule Settings", model);
+        dialog.table()->working_model().slots[5] = {1, 0, 1, 0, 0, 0};
+        step_script script;
+        keys.activate(script, [&] { return &dialog; });
+        if (c.focus != NONE)
+            keys.tab_to(script, [&, c] { return c.focus == TICK ? dialog.confirm_button() : dialog.cancel_button(); });
+        keys.key_step(script, c.key);
+        EXPECT_EQ(run_modal(dialog, script), c.answer);
+        EXPECT_EQ(model.slots[5], (c.answer == wxID_OK ? scheduler_slot{1, 0, 1, 0, 0, 0} : scheduler_slot{}));
+    }
+}
+
+TEST_F(DialogKeys, FocusedSkinnedButtonShowsAFocusMark) {
+    scheduler_model model(2);
+    scheduler_dialog dialog(owner, "Schedule Settings", model);
+    std::vector<std::uint32_t> unfocused, focused;
+    step_script script;
+    keys.activate(script, [&] { return &dialog; });
+    keys.tab_to(script, [&] { return dialog.confirm_button(); });
+    script.then([&] { unfocused = screen_pixels(*dialog.cancel_button()); });
+    keys.tab_to(script, [&] { return dialog.cancel_button(); });
+    script.then([&] { focused = screen_pixels(*dialog.cancel_button()); });
+    keys.key_step(script, WXK_ESCAPE);
+    EXPECT_EQ(run_modal(dialog, script), wxID_CANCEL);
+    ASSERT_FALSE(unfocused.empty());
+    ASSERT_EQ(unfocused.size(), focused.size());
+    EXPECT_NE(unfocused, focused) << "the focused cross looks like the unfocused one";
+}
+
+// Return on a focused check box confirms the task as it is shown: GTK alone
+// toggles the box, which turned a triggered task into "Always record".
+TEST_F(DialogKeys, TaskDialogReturnConfirmsEscapeCancelsAndAButtonTakesItsOwnReturn) {
+    struct key_case {
+        const char* name;
+        bool to_check_box;  // else Tab to the cancel button
+        int key;
+        int answer;
+    };
+    const key_case cases[] = {
+        {"Return on the ticked check box", true, WXK_RETURN, wxID_OK},
+        {"Escape", true, WXK_ESCAPE, wxID_CANCEL},
+        {"Return on Cancel", false, WXK_RETURN, wxID_CANCEL},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler_config_dialog dialog(owner, "OK", "Cancel", "Edit Task", {1, 1, 0, 0, 0, 0},
+                                       DEFAULT_OFFERED_TRIGGERS);
+        step_script script;
+        keys.activate(script, [&] { return &dialog; });
+        keys.tab_to(script, [&, c] { return c.to_check_box ? dialog.check_boxes()[0] : dialog.FindWindow(wxID_CANCEL); });
+        keys.key_step(script, c.key);
+        EXPECT_EQ(run_modal(dialog, script), c.answer);
+        if (c.answer == wxID_OK) {
+            EXPECT_EQ(dialog.value(), (scheduler_slot{1, 1, 0, 0, 0, 0})) << "the voice trigger is kept";
+        }
+        EXPECT_EQ(shown_modal("Information"), nullptr);
+    }
+}
+
+// The warning's OK has the focus: Return, Space and Escape each acknowledge
+// it, and the task is made (it records always).
+TEST_F(DialogKeys, WarningIsAcknowledgedFromTheKeyboard) {
+    for (int key : {WXK_RETURN, WXK_SPACE, WXK_ESCAPE}) {
+        SCOPED_TRACE(key);
+        scheduler_config_dialog dialog(owner, "OK", "Cancel", "Edit Task", {1, 1, 0, 0, 0, 0},
+                                       DEFAULT_OFFERED_TRIGGERS);
+        wxDialog* warning = nullptr;
+        step_script script;
+        keys.activate(script, [&] { return &dialog; });
+        // The only tick taken away with Space, then Return: the warning.
+        keys.tab_to(script, [&] { return dialog.check_boxes()[0]; });
+        keys.key_step(script, WXK_SPACE);
+        keys.key_step(script, WXK_RETURN);
+        keys.activate(script, [&] { return warning = shown_modal("Information"); });
+        keys.key_step(script, key);
+        EXPECT_EQ(run_modal(dialog, script), wxID_OK);
+        EXPECT_NE(warning, nullptr);
+        EXPECT_EQ(dialog.value(), (scheduler_slot{1, 0, 0, 0, 0, 0}));
+    }
 }
 
 TEST(SchedulerDialogFactory, MakesADialogOnlyForAScheduleToEdit) {
