@@ -21,14 +21,19 @@ const std::array<message_box_text, kMessageBoxCount> kTexts{{
     {wxTRANSLATE("Warning!!"), wxTRANSLATE("Please choose one profile before sync settings."),
      wxOK | wxICON_EXCLAMATION},
     {wxTRANSLATE("Warning!!"),
+     // The kit's udev rule gives the user at the seat the recorder alone;
+     // a group such as "disk" would give raw access to every disk.
      wxTRANSLATE("The DVR cannot be written: this user may only read it.\n"
-                 "Nothing was saved. Ask the administrator for write access\n"
-                 "to the DVR's device (on Linux: membership of the group\n"
-                 "that owns it, usually \"disk\"), log in again, re-connect\n"
-                 "the DVR and sync again."),
+                 "Nothing was saved. On Linux, have the kit's udev rule\n"
+                 "installed (package hvx-cam-udev), unplug the DVR and plug\n"
+                 "it in again (or run \"udevadm trigger\" as root), then\n"
+                 "sync again."),
      wxOK | wxICON_EXCLAMATION},
     {wxTRANSLATE("Warning!!"),
      wxTRANSLATE("The DVR did not take the change; it was not saved.\nPlease safely eject the DVR, re-connect it\nand sync again."),
+     wxOK | wxICON_EXCLAMATION},
+    {wxTRANSLATE("Warning!!"),
+     wxTRANSLATE("The option could not be saved:\nthe preferences cannot be written.\nThe next start keeps the previous option."),
      wxOK | wxICON_EXCLAMATION},
 }};
 

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's seven prepared message boxes: built once, translated when
+// The main window's eight prepared message boxes: built once, translated when
 // built, only ever shown. Showing goes through a replaceable presenter so a
 // test can answer a box without a modal loop.
 
@@ -9,7 +9,7 @@
 
 namespace hvx::setup {
 
-inline constexpr int kMessageBoxCount = 7;
+inline constexpr int kMessageBoxCount = 8;
 
 class message_box_set {
 public:
@@ -21,7 +21,7 @@ public:
     message_box_set(const message_box_set&) = delete;
     message_box_set& operator=(const message_box_set&) = delete;
 
-    // Index 0 to 6 (app_module_bridge.h names them); other values show nothing.
+    // Index 0 to 7 (app_module_bridge.h names them); other values show nothing.
     int show(int index);
     // The box itself, for pages that show it on their own.
     wxMessageDialog* box(int index) const;

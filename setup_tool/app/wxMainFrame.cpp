@@ -333,11 +333,10 @@ void wxMainFrame::switch_to(int requested) {
 void wxMainFrame::sync_clicked() {
     layout_Page& page = pages_.page(current_page_);
     page.sync();
-    // Other pages report success when the recorder's new state comes back.
-    if (tab_of_page(current_page_) == TAB_OPTION) {
+    // The option page sets its own status from the save; other pages report
+    // success when the recorder's new state comes back.
+    if (tab_of_page(current_page_) == TAB_OPTION)
         update_settings_tab();
-        page.set_status(STATUS_DONE);
-    }
 }
 
 void wxMainFrame::relayout_top_row() {

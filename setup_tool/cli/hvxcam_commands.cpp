@@ -154,8 +154,9 @@ private:
         case link_outcome::write_refused:
             return fail(std::string("the recorder at ") + link_.served() +
                         ": cannot be written: this user may only read its device, so nothing was written. "
-                        "Give the user write access to the recorder's device node (for example, add the user to "
-                        "the group that owns it, usually \"disk\", and log in again), then run the command again");
+                        "On Linux, install the udev rule 70-hvx-devices.rules (package hvx-cam-udev, see "
+                        "docs/install.md), unplug the recorder and plug it in again (or run `udevadm trigger` "
+                        "as root), then run the command again");
         case link_outcome::busy:
             return fail(busy_text(link_.served()));
         case link_outcome::lock_failed:

@@ -24,6 +24,7 @@ enum message_box_index : int {
     BOX_CHOOSE_PROFILE = 4,
     BOX_WRITE_REFUSED = 5,    // the recorder may only be read by this user
     BOX_WRITE_NOT_TAKEN = 6,  // the recorder did not take a write
+    BOX_OPTION_NOT_SAVED = 7, // the preferences could not be written
 };
 
 class app_module_bridge : public module {

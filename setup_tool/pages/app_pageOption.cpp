@@ -3,6 +3,7 @@
 #include "setup_tool/layout/erase_painting.h"
 #include "setup_tool/layout/layout_ScolledPanel.h"
 #include "setup_tool/layout/layout_SyncButton.h"
+#include "setup_tool/layout/status_state.h"
 #include "setup_tool/link/app_module_bridge.h"
 #include "setup_tool/pages/app_pageOptionLanguages.h"
 #include "setup_tool/pages/option_group.h"
@@ -88,8 +89,16 @@ void app_pageOption::sync() {
     const int language = language_choice_->GetSelection();
     const int mode = settings_mode_choice_->GetSelection();
     settings_mode_ = mode;
-    // A key that cannot be written is not reported: the choice still holds for this run.
-    save_option_preferences(store_, language, mode);
+    // A save that did not reach the store says so, and the page stays
+    // unsaved: the next start would not show the choice. The mode still
+    // holds for this run.
+    if (!save_option_preferences(store_, language, mode)) {
+        set_status(STATUS_NOT_SYNCED);
+        if (show_box_)
+            show_box_(BOX_OPTION_NOT_SAVED);
+        return;
+    }
+    set_status(STATUS_DONE);
     if (language != remembered_language_) {
         remembered_language_ = language;
         if (show_box_)

@@ -25,7 +25,7 @@ public:
     static constexpr int LANGUAGE_CHOICE_ID = 1004;
     static constexpr int SETTINGS_MODE_CHOICE_ID = 1005;
 
-    // Shows one of the owner's prepared message boxes modally (here "option saved").
+    // Shows one of the owner's prepared message boxes modally ("option saved" or "not saved").
     using message_box_function = std::function<void(int index)>;
 
     // `locale` is the language in effect (may be null: English); `settings_mode`
@@ -38,6 +38,8 @@ public:
 
     // Unlike other pages, never disables the panel.
     void activate() override;
+    // Saves both preferences and sets the page's status: "saved" only when
+    // they were written; a failed save shows its own box.
     void sync() override;
 
     int remembered_language() const { return remembered_language_; }

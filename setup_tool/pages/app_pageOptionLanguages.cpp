@@ -5,6 +5,8 @@
 
 #include "setup_tool/app/startup_preferences.h"
 
+#include <memory>
+
 #ifndef wxTRANSLATE
 #define wxTRANSLATE(text) text
 #endif
@@ -38,7 +40,11 @@ int remembered_language_index(std::string_view canonical_name) {
 bool save_option_preferences(platform::PreferenceStore& store, int language_index, int settings_mode) {
     if (language_index < 0 || language_index >= int(std::size(kLanguages)))
         return false;
-    auto key = store.open(platform::Hive::HKEY_LOCAL_MACHINE, kPreferencesKey, platform::KeyAccess::Set);
+    // The user's own key, made on the first save: a fresh install has none.
+    std::unique_ptr<platform::PreferenceKey> key =
+        store.open(kSavedPreferencesHive, kPreferencesKey, platform::KeyAccess::Set);
+    if (!key && store.create(kSavedPreferencesHive, kPreferencesKey))
+        key = store.open(kSavedPreferencesHive, kPreferencesKey, platform::KeyAccess::Set);
     if (!key)
         return false;
     std::string_view code = kLanguages[language_index].code;

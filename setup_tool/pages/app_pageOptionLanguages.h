@@ -29,9 +29,9 @@ int remembered_language_index(std::string_view canonical_name);
 std::span<const char* const> settings_mode_names();
 
 // Writes "CurrentLanguage" (the row's code, no terminator) and
-// "CurrentSettingsMode" into the existing preferences key. False, with nothing
-// written, when the key cannot be opened for writing; the caller goes on
-// regardless.
+// "CurrentSettingsMode" into the user's preferences key, created when
+// missing (start-up reads the user's values before the machine's). False
+// when either value could not be written.
 bool save_option_preferences(platform::PreferenceStore& store, int language_index, int settings_mode);
 
 }  // namespace hvx::setup

@@ -1,4 +1,4 @@
-// The seven prepared message boxes: built once with their texts and styles,
+// The eight prepared message boxes: built once with their texts and styles,
 // shown through the presenter.
 
 #include "setup_tool/app/message_box_set.h"
@@ -23,11 +23,14 @@ TEST(MessageBoxSet, BoxesCarryTheirTitlesTextsAndStyles) {
         {"Warning!!", "The files beyond year 2026 cannot be renamed.\nPlease rename, backup or delete manually.", 260},
         {"Warning!!", "Please choose one profile before sync settings.", 260},
         {"Warning!!",
-         "The DVR cannot be written: this user may only read it.\nNothing was saved. Ask the administrator for "
-         "write access\nto the DVR's device (on Linux: membership of the group\nthat owns it, usually \"disk\"), "
-         "log in again, re-connect\nthe DVR and sync again.",
+         "The DVR cannot be written: this user may only read it.\nNothing was saved. On Linux, have the kit's "
+         "udev rule\ninstalled (package hvx-cam-udev), unplug the DVR and plug\nit in again (or run \"udevadm "
+         "trigger\" as root), then\nsync again.",
          260},
         {"Warning!!", "The DVR did not take the change; it was not saved.\nPlease safely eject the DVR, re-connect it\nand sync again.",
+         260},
+        {"Warning!!",
+         "The option could not be saved:\nthe preferences cannot be written.\nThe next start keeps the previous option.",
          260},
     };
     auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
@@ -58,7 +61,7 @@ TEST(MessageBoxSet, ShowGoesThroughThePresenterWithTheSameBoxEachTime) {
         });
         EXPECT_EQ(set.show(4), wxID_OK);
         EXPECT_EQ(set.show(4), wxID_OK);
-        EXPECT_EQ(set.show(7), wxID_NONE);
+        EXPECT_EQ(set.show(kMessageBoxCount), wxID_NONE);
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0].first, 4);
         EXPECT_EQ(shown[0].second, set.box(4));

@@ -4,6 +4,7 @@
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/log.h>
 
 namespace hvx::setup {
@@ -39,6 +40,48 @@ TEST_F(StartupPreferences, StoredValuesAreUsed) {
     auto prefs = read_startup_preferences(store);
     EXPECT_EQ(prefs.language, "fr_FR");
     EXPECT_EQ(prefs.settings_mode, 1);
+}
+
+// Each value from the user's key when it is there and usable, else from
+// the machine's: the option page saves into the user's key.
+TEST_F(StartupPreferences, UsersValuesComeBeforeTheMachines) {
+    struct hive_values {
+        const char16_t* language;  // null: no such value
+        int mode;                  // -1: no such value
+    };
+    struct layered_case {
+        const char* name;
+        std::optional<hive_values> machine, user;  // nullopt: no key
+        const char* language;
+        int mode;
+    };
+    const layered_case cases[] = {
+        {"machine only", hive_values{u"fr_FR", 1}, std::nullopt, "fr_FR", 1},
+        {"user only", std::nullopt, hive_values{u"de_DE", 1}, "de_DE", 1},
+        {"user over machine", hive_values{u"fr_FR", 0}, hive_values{u"zh_TW", 1}, "zh_TW", 1},
+        {"user key without values", hive_values{u"fr_FR", 1}, hive_values{nullptr, -1}, "fr_FR", 1},
+        {"user language only", hive_values{u"fr_FR", 1}, hive_values{u"de_DE", -1}, "de_DE", 1},
+        {"unusable user values", hive_values{u"fr_FR", 1}, hive_values{u"", 7}, "fr_FR", 1},
+        {"neither", std::nullopt, std::nullopt, "en_US", 0},
+    };
+    for (const layered_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::temp_folder folder;
+        FilePreferenceStore layered{folder.path() / "m", folder.path() / "u"};
+        for (auto [hive, values] : {std::pair{Hive::HKEY_LOCAL_MACHINE, c.machine}, {Hive::HKEY_CURRENT_USER, c.user}}) {
+            if (!values)
+                continue;
+            ASSERT_TRUE(layered.create(hive, kPreferencesKey));
+            auto k = layered.open(hive, kPreferencesKey, KeyAccess::Set);
+            if (values->language)
+                k->set(kLanguageValue, platform::make_utf16_string(values->language, false));
+            if (values->mode >= 0)
+                k->set(kSettingsModeValue, platform::make_dword(std::uint32_t(values->mode)));
+        }
+        const auto prefs = read_startup_preferences(layered);
+        EXPECT_EQ(prefs.language, c.language);
+        EXPECT_EQ(prefs.settings_mode, c.mode);
+    }
 }
 
 TEST_F(StartupPreferences, UnusableValuesFallBackToDefaults) {

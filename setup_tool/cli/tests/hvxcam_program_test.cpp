@@ -215,7 +215,7 @@ TEST_F(HvxcamProgram, WriteSettingsAndReadBack) {
 }
 
 // A recorder whose device this user may only read is shown, but every write
-// stops with what to do, and nothing is written.
+// stops with what to do (the kit's udev rule), and nothing is written.
 TEST_F(HvxcamProgram, RecorderThatMayOnlyBeReadIsShownAndWritesSayHowToGetAccess) {
     add("cam", "R45", 'E');
     std::ofstream(bus.plugged_file("cam"), std::ios::app) << "access=read-only\n";
@@ -232,7 +232,10 @@ TEST_F(HvxcamProgram, RecorderThatMayOnlyBeReadIsShownAndWritesSayHowToGetAccess
         r = run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_HAS(r.err, "hvxcam: the recorder at E: cannot be written: this user may only read its device");
-        EXPECT_HAS(r.err, "write access to the recorder's device node");
+        // The kit's rule, never a group such as "disk" (raw access to every disk).
+        EXPECT_HAS(r.err, "install the udev rule 70-hvx-devices.rules (package hvx-cam-udev");
+        EXPECT_HAS(r.err, "unplug the recorder and plug it in again (or run `udevadm trigger` as root)");
+        EXPECT_EQ(r.err.find("disk\""), std::string::npos) << r.err;
         EXPECT_EQ(read_text(bus.state_file("cam")), before);
     }
 }

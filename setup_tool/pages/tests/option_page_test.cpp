@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "test_support/wx_test_support.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -38,8 +39,8 @@ TEST(OptionLanguages, LanguageInEffectPicksItsRowOrEnglish) {
 }
 
 // The page on a frame with a status strip and a sync button, the preferences
-// in a scratch folder, and the owner's reactions: a changed choice means
-// "Option Not Saved", a finished save "Option Saved".
+// in a scratch folder, and the owner's reaction to a changed choice ("Option
+// Not Saved"); the page sets the status of a save itself.
 class OptionPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,9 +68,9 @@ protected:
     }
     void build(wxLocale* locale, bool key_exists = true) {
         if (key_exists)
-            store_.create(Hive::HKEY_LOCAL_MACHINE, kPreferencesKey);
+            store_->create(Hive::HKEY_LOCAL_MACHINE, kPreferencesKey);
         page_ = std::make_unique<app_pageOption>(strip_, "Option Saved", "Option Not Saved", button_, "Save Option",
-                                                 nullptr, panel_, locale, settings_mode_, store_,
+                                                 nullptr, panel_, locale, settings_mode_, *store_,
                                                  [this](int box) { boxes_.push_back(box); });
         page_->activate();
         run_event_loop_for(50ms);
@@ -83,17 +84,16 @@ protected:
         ASSERT_TRUE(sim.Select(name));
         ASSERT_TRUE(run_event_loop_until([&] { return choice->GetStringSelection() == name; }, 3s)) << name;
     }
-    void save() {
-        page_->sync();
-        page_->set_status(3);
-    }
+    void save() { page_->sync(); }
+    // What the page saved: the user's own key.
     std::optional<platform::PreferenceValue> stored(const char* name) {
-        auto key = store_.open(Hive::HKEY_LOCAL_MACHINE, kPreferencesKey, KeyAccess::Query);
+        auto key = store_->open(Hive::HKEY_CURRENT_USER, kPreferencesKey, KeyAccess::Query);
         return key ? key->query(name) : std::nullopt;
     }
 
     hvx::testing::temp_folder root_;
-    platform::FilePreferenceStore store_{root_.path() / "m", root_.path() / "u"};
+    std::unique_ptr<platform::FilePreferenceStore> store_ =
+        std::make_unique<platform::FilePreferenceStore>(root_.path() / "m", root_.path() / "u");
     int settings_mode_ = 0;
     std::vector<int> boxes_;
     std::vector<int> changed_ids_;
@@ -195,15 +195,36 @@ TEST_F(OptionPage, SettingsModeChoiceReachesTheOwnersFieldAtOnce) {
     EXPECT_EQ(platform::as_dword(stored(kSettingsModeValue)), 1u);
 }
 
-TEST_F(OptionPage, MissingKeyWritesNothingButTheChoiceStillCounts) {
+// A fresh install has no key at all, and a user without root cannot make
+// the machine's: the save goes into the user's own key, which start-up reads
+// first (startup_test).
+TEST_F(OptionPage, FreshInstallWithoutAnyKeySavesIntoTheUsersOwnKey) {
     build(nullptr, /*key_exists=*/false);
     page_->settings_mode_choice()->SetSelection(1);
     choose_language("Chinese Traditional");
     save();
-    EXPECT_FALSE(store_.open(Hive::HKEY_LOCAL_MACHINE, kPreferencesKey, KeyAccess::Query)) << "the key is never created";
+    EXPECT_EQ(stored(kLanguageValue)->data, platform::make_utf16_string(u"zh_TW", false).data);
+    EXPECT_EQ(platform::as_dword(stored(kSettingsModeValue)), 1u);
+    EXPECT_FALSE(store_->open(Hive::HKEY_LOCAL_MACHINE, kPreferencesKey, KeyAccess::Query))
+        << "the machine's key is left alone";
     EXPECT_EQ(boxes_, std::vector<int>{BOX_OPTION_SAVED});
-    EXPECT_EQ(settings_mode_, 1);
     EXPECT_EQ(strip_->shown_text(), "Option Saved");
+}
+
+// Nowhere to write (the user's hive lies under a file): the save says so,
+// never "saved", and a later save of the same language still counts as new.
+TEST_F(OptionPage, SaveThatCannotBeWrittenSaysSoAndStaysUnsaved) {
+    std::ofstream(root_.path() / "file") << "not a folder";
+    store_ = std::make_unique<platform::FilePreferenceStore>(root_.path() / "m", root_.path() / "file" / "u");
+    build(nullptr, /*key_exists=*/false);
+    page_->settings_mode_choice()->SetSelection(1);
+    choose_language("German");
+    save();
+    EXPECT_EQ(boxes_, std::vector<int>{BOX_OPTION_NOT_SAVED});
+    EXPECT_EQ(strip_->shown_text(), "Option Not Saved");
+    EXPECT_EQ(page_->remembered_language(), kEnglishLanguageIndex);
+    EXPECT_FALSE(stored(kLanguageValue));
+    EXPECT_EQ(settings_mode_, 1) << "the mode holds for this run";
 }
 
 TEST_F(OptionPage, StartsOnTheLanguageOfTheLocale) {
