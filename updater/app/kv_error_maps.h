@@ -10,6 +10,15 @@ namespace hvx::updater {
 inline constexpr int kErrDeviceBusy = -71;
 // The search found a player other than the one the update was for.
 inline constexpr int kErrOtherPlayer = -72;
+// A file of the player (an HDS file) cannot be read or kept, so the update
+// stopped before the erase; the message names the file.
+inline constexpr int kErrUnreadableFile = -73;
+// The folder for the player's kept images is not safe (another user could
+// change it); nothing was written.
+inline constexpr int kErrUnsafeFolder = -74;
+// The device's lock file cannot be used (not the lock held elsewhere: that is
+// kErrDeviceBusy); nothing was written.
+inline constexpr int kErrLockUnusable = -75;
 
 // The string id of a program error code, when the code is in the map.
 std::optional<int> ProgramErrorStringId(int code);

@@ -91,6 +91,10 @@ int CKvResource::GetErrorText(int code, std::string& text, bool useSelectedLangu
     // table of the program's own codes.
     if (code == kErrDeviceBusy || code == kErrOtherPlayer)
         return LoadString(code == kErrDeviceBusy ? 3660 : 3661, text, useSelectedLanguage);
+    // The road's own outcomes, past the table of the program's own codes.
+    if (code == kErrUnreadableFile || code == kErrUnsafeFolder || code == kErrLockUnusable)
+        return LoadString(code == kErrUnreadableFile ? 3662 : code == kErrUnsafeFolder ? 3664 : 3665, text,
+                          useSelectedLanguage);
     if (code > 0 || code < -61)
         return -62;
     auto id = ProgramErrorStringId(code);

@@ -12,6 +12,9 @@ namespace {
 constexpr int kNoMemory = -1;
 constexpr int kNoRoom = -13;
 constexpr int kNotFat = -39;
+constexpr int kDamaged = kErrUnreadableFile;
+// The most bytes a folder may hold: 65,536 entries.
+constexpr std::size_t kMostFolderBytes = 65536 * 32;
 
 constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrVolume = 0x08;
@@ -69,6 +72,63 @@ std::string UnpackShort(const std::uint8_t* e) {
     return ext.empty() ? base : base + "." + ext;
 }
 
+// UTF-16 from a long name to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8From(const std::u16string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16; false for bytes that are not UTF-8.
+bool Utf16From(const std::string& text, std::u16string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || i + static_cast<std::size_t>(more) >= text.size())
+            return false;
+        std::uint32_t c = more == 0 ? b : b & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (n & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            return false;  // overlong, past Unicode, or a surrogate
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
 std::uint8_t ShortChecksum(const std::uint8_t* name11) {
     std::uint8_t sum = 0;
     for (int i = 0; i < 11; ++i)
@@ -113,7 +173,8 @@ std::string KvFatShortName(const std::string& name, const std::vector<std::strin
         std::string out;
         for (char c : part) {
             const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (c == ' ' || c == '.')
+            // One '_' for a character beyond ASCII, not one per byte.
+            if (c == ' ' || c == '.' || (static_cast<unsigned char>(c) & 0xC0) == 0x80)
                 continue;
             out += IsShortNameChar(u) ? u : '_';
             if (out.size() == most)
@@ -135,15 +196,64 @@ std::string KvFatShortName(const std::string& name, const std::vector<std::strin
     return {};
 }
 
-int KvFatVolume::Open(std::uint32_t sectorSize, std::uint64_t deviceSectors) {
-    if (sectorSize < 512 || (sectorSize & (sectorSize - 1)) != 0)
-        return kNotFat;
-    std::vector<std::uint8_t> boot(sectorSize);
-    if (int err = read_(0, 1, boot.data()))
+int KvFatVolume::Damaged(const std::string& why) {
+    problem_ = why;
+    return kDamaged;
+}
+
+int KvFatVolume::ReadSectors(std::uint64_t first, std::uint32_t count, std::uint8_t* bytes) {
+    if (sectorSize_ == deviceSectorSize_)
+        return read_(first, count, bytes);
+    // The volume's sectors lie across the drive's: read the drive's that hold them.
+    const std::uint64_t start = first * sectorSize_;
+    const std::uint64_t end = start + std::uint64_t{count} * sectorSize_;
+    const std::uint64_t from = start / deviceSectorSize_;
+    const std::uint64_t to = (end + deviceSectorSize_ - 1) / deviceSectorSize_;
+    std::vector<std::uint8_t> span;
+    try {
+        span.assign((to - from) * deviceSectorSize_, 0);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    if (int err = read_(from, static_cast<std::uint32_t>(to - from), span.data()))
         return err;
-    const std::uint8_t* b = boot.data();
-    if (b[510] != 0x55 || b[511] != 0xAA || le(b + 11, 2) != sectorSize)
+    std::memcpy(bytes, span.data() + (start - from * deviceSectorSize_), end - start);
+    return 0;
+}
+
+int KvFatVolume::WriteSectors(std::uint64_t first, std::uint32_t count, const std::uint8_t* bytes) {
+    if (sectorSize_ == deviceSectorSize_)
+        return write_(first, count, const_cast<std::uint8_t*>(bytes));
+    const std::uint64_t start = first * sectorSize_;
+    const std::uint64_t end = start + std::uint64_t{count} * sectorSize_;
+    const std::uint64_t from = start / deviceSectorSize_;
+    const std::uint64_t to = (end + deviceSectorSize_ - 1) / deviceSectorSize_;
+    std::vector<std::uint8_t> span;
+    try {
+        span.assign((to - from) * deviceSectorSize_, 0);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    // The drive's sectors that hold other volume sectors too keep those.
+    if (start % deviceSectorSize_ != 0 || end % deviceSectorSize_ != 0)
+        if (int err = read_(from, static_cast<std::uint32_t>(to - from), span.data()))
+            return err;
+    std::memcpy(span.data() + (start - from * deviceSectorSize_), bytes, end - start);
+    return write_(from, static_cast<std::uint32_t>(to - from), span.data());
+}
+
+int KvFatVolume::Open(std::uint32_t deviceSectorSize, std::uint64_t deviceSectors) {
+    if (deviceSectorSize < 512 || (deviceSectorSize & (deviceSectorSize - 1)) != 0)
         return kNotFat;
+    std::vector<std::uint8_t> first(deviceSectorSize);
+    if (int err = read_(0, 1, first.data()))
+        return err;
+    const std::uint8_t* b = first.data();
+    const std::uint32_t sectorSize = le(b + 11, 2);
+    if (b[510] != 0x55 || b[511] != 0xAA || sectorSize < 512 || sectorSize > 32768 ||
+        (sectorSize & (sectorSize - 1)) != 0)
+        return kNotFat;
+    deviceSectorSize_ = deviceSectorSize;
     sectorSize_ = sectorSize;
     sectorsPerCluster_ = b[13];
     const std::uint32_t reserved = le(b + 14, 2);
@@ -155,70 +265,119 @@ int KvFatVolume::Open(std::uint32_t sectorSize, std::uint64_t deviceSectors) {
         fatCount_ == 0 || fatSectors_ == 0)
         return kNotFat;
     fatStart_ = reserved;
-    rootStart_ = reserved + fatCount_ * fatSectors_;
+    const std::uint64_t rootStart = reserved + std::uint64_t{fatCount_} * fatSectors_;
     rootSectors_ = (rootEntries * 32 + sectorSize - 1) / sectorSize;
-    dataStart_ = rootStart_ + rootSectors_;
-    if (total <= dataStart_ || total > deviceSectors)
+    const std::uint64_t dataStart = rootStart + rootSectors_;
+    if (total <= dataStart || std::uint64_t{total} * sectorSize > deviceSectors * deviceSectorSize)
         return kNotFat;
+    rootStart_ = static_cast<std::uint32_t>(rootStart);
+    dataStart_ = static_cast<std::uint32_t>(dataStart);
     clusters_ = (total - dataStart_) / sectorsPerCluster_;
-    if (clusters_ < 4085)
-        return kNotFat;  // FAT12 is not written here
-    fat32_ = clusters_ >= 65525;
-    if (fat32_ != (le(b + 22, 2) == 0 && rootEntries == 0))
+    // The FAT type follows from the cluster count alone.
+    fatBits_ = clusters_ < 4085 ? 12 : clusters_ < 65525 ? 16 : 32;
+    if (clusters_ == 0 || IsFat32() != (le(b + 22, 2) == 0 && rootEntries == 0) || clusters_ > 0x0FFFFFF5)
         return kNotFat;
-    rootCluster_ = fat32_ ? le(b + 44, 4) : 0;
-    fsInfoSector_ = fat32_ ? static_cast<std::uint16_t>(le(b + 48, 2)) : 0;
-    const std::uint64_t needed = (std::uint64_t{clusters_} + 2) * (fat32_ ? 4 : 2);
-    if (needed > std::uint64_t{fatSectors_} * sectorSize)
+    rootCluster_ = IsFat32() ? le(b + 44, 4) : 0;
+    fsInfoSector_ = IsFat32() ? static_cast<std::uint16_t>(le(b + 48, 2)) : 0;
+    // The FSInfo sector lives among the reserved sectors; one said to be
+    // elsewhere is never written.
+    if (fsInfoSector_ >= reserved)
+        fsInfoSector_ = 0;
+    const std::uint64_t needed = (std::uint64_t{clusters_} + 2) * static_cast<std::uint64_t>(fatBits_) / 8 + 1;
+    if (needed > std::uint64_t{fatSectors_} * sectorSize + 1)
         return kNotFat;
-    if (fat32_ && (rootCluster_ < 2 || rootCluster_ >= clusters_ + 2))
+    if (IsFat32() && (rootCluster_ < 2 || rootCluster_ >= clusters_ + 2))
         return kNotFat;
 
     // Only the part of the FAT that numbers clusters is kept.
-    const std::uint32_t used = static_cast<std::uint32_t>((needed + sectorSize - 1) / sectorSize);
+    const std::uint32_t used =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>((needed + sectorSize - 1) / sectorSize), fatSectors_);
     try {
-        fat_.assign(std::size_t{used} * sectorSize, 0);
+        // One byte more than the sectors: a FAT12 entry may end past them.
+        fat_.assign(std::size_t{used} * sectorSize + 1, 0);
         dirtyFat_.assign(used, false);
+        visited_.assign(std::size_t{clusters_} + 2, false);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
     for (std::uint32_t s = 0; s < used;) {
         const std::uint32_t n = std::min<std::uint32_t>(used - s, 128);
-        if (int err = read_(fatStart_ + s, n, fat_.data() + std::size_t{s} * sectorSize))
+        if (int err = ReadSectors(fatStart_ + s, n, fat_.data() + std::size_t{s} * sectorSize))
             return err;
         s += n;
     }
     return 0;
 }
 
+std::size_t KvFatVolume::FatOffset(std::uint32_t cluster) const {
+    return fatBits_ == 12 ? std::size_t{cluster} + cluster / 2 : std::size_t{cluster} * (fatBits_ / 8);
+}
+
 std::uint32_t KvFatVolume::Next(std::uint32_t cluster) const {
-    if (fat32_)
-        return le(&fat_[std::size_t{cluster} * 4], 4) & 0x0FFFFFFF;
-    return le(&fat_[std::size_t{cluster} * 2], 2);
+    const std::size_t at = FatOffset(cluster);
+    if (fatBits_ == 32)
+        return le(&fat_[at], 4) & 0x0FFFFFFF;
+    const std::uint32_t v = le(&fat_[at], 2);
+    if (fatBits_ == 16)
+        return v;
+    return cluster & 1 ? v >> 4 : v & 0xFFF;
 }
 
 void KvFatVolume::SetNext(std::uint32_t cluster, std::uint32_t next) {
-    const std::size_t at = std::size_t{cluster} * (fat32_ ? 4 : 2);
-    if (fat32_)
+    const std::size_t at = FatOffset(cluster);
+    if (fatBits_ == 32) {
         putLe(&fat_[at], (le(&fat_[at], 4) & 0xF0000000) | (next & 0x0FFFFFFF), 4);
-    else
+    } else if (fatBits_ == 16) {
         putLe(&fat_[at], next, 2);
+    } else {
+        const std::uint32_t v = le(&fat_[at], 2);
+        putLe(&fat_[at], cluster & 1 ? (v & 0x000F) | (next & 0xFFF) << 4 : (v & 0xF000) | (next & 0xFFF), 2);
+    }
     dirtyFat_[at / sectorSize_] = true;
+    const std::size_t last = (at + (fatBits_ == 32 ? 3 : 1)) / sectorSize_;
+    if (last < dirtyFat_.size())
+        dirtyFat_[last] = true;  // a FAT12 entry across two sectors
 }
 
 std::uint64_t KvFatVolume::ClusterSector(std::uint32_t cluster) const {
     return dataStart_ + std::uint64_t{cluster - 2} * sectorsPerCluster_;
 }
 
-int KvFatVolume::Chain(std::uint32_t first, std::vector<std::uint32_t>& out) const {
+int KvFatVolume::Chain(std::uint32_t first, std::size_t most, bool exactly, std::vector<std::uint32_t>& out) {
     out.clear();
-    for (std::uint32_t c = first; c != 0 && !IsEnd(c);) {
-        if (c < 2 || c >= clusters_ + 2 || out.size() > clusters_)
-            return kNotFat;  // outside the volume, or a loop
+    int result = 0;
+    for (std::uint32_t c = first; !(exactly && out.size() == most);) {
+        if (c == 0 || IsEnd(c)) {
+            if (exactly)
+                result = Damaged("its chain of clusters ends after " + std::to_string(out.size()) + " of " +
+                                 std::to_string(most));
+            break;
+        }
+        if (c < 2 || c >= clusters_ + 2) {
+            result = Damaged("its chain of clusters leaves the volume (cluster " + std::to_string(c) + ")");
+            break;
+        }
+        if (visited_[c]) {
+            result = Damaged("its chain of clusters runs in a loop (cluster " + std::to_string(c) + ")");
+            break;
+        }
+        if (out.size() == most) {
+            result = Damaged("its chain of clusters is longer than " + std::to_string(most) + " clusters");
+            break;
+        }
+        visited_[c] = true;
         out.push_back(c);
         c = Next(c);
+        if (c == 0 && !(exactly && out.size() == most)) {
+            result = Damaged("its chain of clusters runs into a free cluster");
+            break;
+        }
     }
-    return 0;
+    for (std::uint32_t c : out)
+        visited_[c] = false;
+    if (result != 0)
+        out.clear();
+    return result;
 }
 
 int KvFatVolume::Allocate(std::size_t count, std::uint32_t& first) {
@@ -237,7 +396,7 @@ int KvFatVolume::Allocate(std::size_t count, std::uint32_t& first) {
 
 void KvFatVolume::FreeChain(std::uint32_t first) {
     std::vector<std::uint32_t> chain;
-    if (Chain(first, chain) != 0)
+    if (first == 0 || Chain(first, clusters_, false, chain) != 0)
         return;  // a broken chain is left as it is rather than freeing what it points to
     for (std::uint32_t c : chain)
         SetNext(c, 0);
@@ -247,22 +406,36 @@ int KvFatVolume::Load(Folder folder, Directory& dir) {
     dir = Directory{};
     dir.folder = folder;
     const std::uint32_t first = folder == kRoot ? rootCluster_ : folder;
-    if (first == 0) {  // the FAT16 root region
+    if (first == 0) {  // the FAT12 or FAT16 root region
         dir.bytes.assign(std::size_t{rootSectors_} * sectorSize_, 0);
-        return read_(rootStart_, rootSectors_, dir.bytes.data());
-    }
-    if (int err = Chain(first, dir.clusters))
+        const int err = ReadSectors(rootStart_, rootSectors_, dir.bytes.data());
+        ClearPastEnd(dir);
         return err;
+    }
+    const std::size_t most = std::max<std::size_t>(1, kMostFolderBytes / ClusterBytes());
+    if (Chain(first, most, false, dir.clusters) != 0)
+        return Damaged((folder == kRoot ? "the root folder: " : "a folder: ") + problem_);
     dir.bytes.assign(dir.clusters.size() * ClusterBytes(), 0);
     for (std::size_t i = 0; i < dir.clusters.size(); ++i)
-        if (int err = read_(ClusterSector(dir.clusters[i]), sectorsPerCluster_, &dir.bytes[i * ClusterBytes()]))
+        if (int err = ReadSectors(ClusterSector(dir.clusters[i]), sectorsPerCluster_, &dir.bytes[i * ClusterBytes()]))
             return err;
+    ClearPastEnd(dir);
     return 0;
+}
+
+void KvFatVolume::ClearPastEnd(Directory& dir) {
+    // Entries after the end mark are no entries; a new entry written at the
+    // mark must not bring whatever bytes lie past it to life.
+    for (std::size_t at = 0; at + kEntry <= dir.bytes.size(); at += kEntry)
+        if (dir.bytes[at] == 0) {
+            std::fill(dir.bytes.begin() + static_cast<std::ptrdiff_t>(at), dir.bytes.end(), 0);
+            return;
+        }
 }
 
 int KvFatVolume::Store(const Directory& dir) {
     if (dir.clusters.empty())
-        return write_(rootStart_, rootSectors_, const_cast<std::uint8_t*>(dir.bytes.data()));
+        return WriteSectors(rootStart_, rootSectors_, dir.bytes.data());
     return WriteClusters(dir.clusters, dir.bytes.data(), dir.bytes.size());
 }
 
@@ -274,7 +447,7 @@ int KvFatVolume::WriteClusters(const std::vector<std::uint32_t>& clusters, const
         std::fill(cluster.begin(), cluster.end(), 0);
         if (at < size)
             std::memcpy(cluster.data(), bytes + at, std::min(cluster.size(), size - at));
-        if (int err = write_(ClusterSector(clusters[i]), sectorsPerCluster_, cluster.data()))
+        if (int err = WriteSectors(ClusterSector(clusters[i]), sectorsPerCluster_, cluster.data()))
             return err;
     }
     return 0;
@@ -315,19 +488,15 @@ std::vector<std::pair<KvFatVolume::Entry, std::size_t>> KvFatVolume::Parse(const
         Entry entry;
         entry.name = UnpackShort(e);
         if (useLong) {
-            std::string name;
-            for (char16_t c : longName) {
-                if (c == u'\0' || c == 0xFFFF)
-                    break;
-                name += c < 0x80 ? static_cast<char>(c) : '_';
-            }
+            const std::size_t end = std::min(longName.find(u'\0'), longName.find(char16_t(0xFFFF)));
+            const std::string name = Utf8From(longName.substr(0, end));
             if (!name.empty())
                 entry.name = name;
         }
         if (entry.name == "." || entry.name == "..")
             continue;
         entry.folder = (e[11] & kAttrFolder) != 0;
-        entry.cluster = le(e + 26, 2) | (fat32_ ? le(e + 20, 2) << 16 : 0);
+        entry.cluster = le(e + 26, 2) | (IsFat32() ? le(e + 20, 2) << 16 : 0);
         entry.size = le(e + 28, 4);
         out.emplace_back(entry, at);
     }
@@ -345,18 +514,26 @@ int KvFatVolume::List(Folder folder, std::vector<Entry>& out) {
 }
 
 int KvFatVolume::ReadFile(const Entry& file, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (file.size == 0)
+        return 0;
+    // Only the clusters that hold the file's bytes: what the chain holds
+    // past them is never read, whatever its length.
+    const std::uint64_t needed = (std::uint64_t{file.size} + ClusterBytes() - 1) / ClusterBytes();
+    if (needed > clusters_)
+        return Damaged("its size (" + std::to_string(file.size) + " bytes) is larger than the volume");
     std::vector<std::uint32_t> chain;
-    if (int err = Chain(file.cluster, chain))
-        return err;
-    if (std::uint64_t{chain.size()} * ClusterBytes() < file.size)
-        return kNotFat;  // the chain is shorter than the file
+    if (file.cluster < 2)
+        return Damaged("it has a size but no clusters");
+    if (Chain(file.cluster, static_cast<std::size_t>(needed), true, chain) != 0)
+        return Damaged(problem_ + " (its size is " + std::to_string(file.size) + " bytes)");
     try {
         out.assign(chain.size() * ClusterBytes(), 0);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
-    for (std::size_t i = 0; i < chain.size() && i * ClusterBytes() < file.size; ++i)
-        if (int err = read_(ClusterSector(chain[i]), sectorsPerCluster_, &out[i * ClusterBytes()]))
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (int err = ReadSectors(ClusterSector(chain[i]), sectorsPerCluster_, &out[i * ClusterBytes()]))
             return err;
     out.resize(file.size);
     return 0;
@@ -373,14 +550,17 @@ int KvFatVolume::FindRoom(Directory& dir, std::size_t count, std::size_t& at) {
         }
     }
     if (dir.clusters.empty())
-        return kNoRoom;  // the FAT16 root has a fixed size
+        return kNoRoom;  // the FAT12 and FAT16 root has a fixed size
     std::uint32_t added = 0;
     const std::size_t more = (count * kEntry + ClusterBytes() - 1) / ClusterBytes();
+    if (dir.bytes.size() + more * ClusterBytes() > kMostFolderBytes)
+        return kNoRoom;
     if (int err = Allocate(more, added))
         return err;
     SetNext(dir.clusters.back(), added);
     std::vector<std::uint32_t> chain;
-    Chain(added, chain);
+    if (int err = Chain(added, more, true, chain))
+        return err;
     dir.clusters.insert(dir.clusters.end(), chain.begin(), chain.end());
     const std::size_t old = dir.bytes.size();
     dir.bytes.resize(old + chain.size() * ClusterBytes(), 0);
@@ -400,8 +580,8 @@ void KvFatVolume::Remove(Directory& dir, std::size_t at) {
 
 int KvFatVolume::AddEntry(Directory& dir, const std::string& name, std::uint8_t attributes, std::uint32_t cluster,
                           std::uint32_t size, std::time_t stamp) {
-    if (name.empty() || name.size() > 255 ||
-        !std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F && !std::strchr("\"*/:<>?\\|", c); }))
+    std::u16string wide;
+    if (!KvIsFatLongName(name) || !Utf16From(name, wide) || wide.size() > 255)
         return kNoRoom;
     std::vector<std::string> taken;
     for (std::size_t at = 0; at + kEntry <= dir.bytes.size(); at += kEntry) {
@@ -418,7 +598,7 @@ int KvFatVolume::AddEntry(Directory& dir, const std::string& name, std::uint8_t 
     const std::string shortName = KvFatShortName(name, taken, needsLong);
     if (shortName.empty())
         return kNoRoom;
-    const std::size_t longEntries = needsLong ? (name.size() + kLongNameChars - 1) / kLongNameChars : 0;
+    const std::size_t longEntries = needsLong ? (wide.size() + kLongNameChars - 1) / kLongNameChars : 0;
     std::size_t at = 0;
     if (int err = FindRoom(dir, longEntries + 1, at))
         return err;
@@ -428,7 +608,7 @@ int KvFatVolume::AddEntry(Directory& dir, const std::string& name, std::uint8_t 
     PackShort(shortName, e);
     e[11] = attributes;
     PutStamp(e, stamp);
-    putLe(e + 20, fat32_ ? cluster >> 16 : 0, 2);
+    putLe(e + 20, IsFat32() ? cluster >> 16 : 0, 2);
     putLe(e + 26, cluster & 0xFFFF, 2);
     putLe(e + 28, size, 4);
     const std::uint8_t sum = ShortChecksum(e);
@@ -442,8 +622,7 @@ int KvFatVolume::AddEntry(Directory& dir, const std::string& name, std::uint8_t 
         l[13] = sum;
         for (std::size_t i = 0; i < kLongNameChars; ++i) {
             const std::size_t index = (order - 1) * kLongNameChars + i;
-            const std::uint32_t c = index < name.size() ? static_cast<unsigned char>(name[index])
-                                                        : index == name.size() ? 0 : 0xFFFF;
+            const std::uint32_t c = index < wide.size() ? wide[index] : index == wide.size() ? 0 : 0xFFFF;
             putLe(l + kLongNameOffsets[i], c, 2);
         }
     }
@@ -472,8 +651,9 @@ int KvFatVolume::WriteFile(Folder folder, const std::string& name, const std::ve
     if (int err = Allocate(count, first))
         return err;
     std::vector<std::uint32_t> chain;
-    if (int err = Chain(first, chain))
-        return err;
+    if (count > 0)
+        if (int err = Chain(first, count, true, chain))
+            return err;
     if (int err = WriteClusters(chain, bytes.data(), bytes.size()))
         return err;
     if (int err = AddEntry(dir, name, kAttrArchive, first, static_cast<std::uint32_t>(bytes.size()), stamp))
@@ -504,7 +684,7 @@ int KvFatVolume::MakeFolder(Folder parent, const std::string& name, Folder& out,
         e[11] = kAttrFolder;
         PutStamp(e, stamp);
         const std::uint32_t target = i == 0 ? cluster : parentCluster;
-        putLe(e + 20, fat32_ ? target >> 16 : 0, 2);
+        putLe(e + 20, IsFat32() ? target >> 16 : 0, 2);
         putLe(e + 26, target & 0xFFFF, 2);
     }
     if (int err = WriteClusters({cluster}, bytes.data(), bytes.size()))
@@ -524,22 +704,38 @@ int KvFatVolume::Flush() {
         if (!dirtyFat_[s])
             continue;
         for (std::uint32_t copy = 0; copy < fatCount_; ++copy)
-            if (int err = write_(fatStart_ + std::uint64_t{copy} * fatSectors_ + s, 1, &fat_[s * sectorSize_]))
+            if (int err = WriteSectors(fatStart_ + std::uint64_t{copy} * fatSectors_ + s, 1, &fat_[s * sectorSize_]))
                 return err;
         dirtyFat_[s] = false;
     }
-    if (fat32_ && fsInfoSector_ != 0 && fsInfoSector_ != 0xFFFF) {
+    if (IsFat32() && fsInfoSector_ != 0 && fsInfoSector_ != 0xFFFF) {
         std::vector<std::uint8_t> info(sectorSize_);
-        if (int err = read_(fsInfoSector_, 1, info.data()))
+        if (int err = ReadSectors(fsInfoSector_, 1, info.data()))
             return err;
         if (std::memcmp(info.data(), "RRaA", 4) == 0 && le(&info[488], 4) != 0xFFFFFFFF) {
             putLe(&info[488], 0xFFFFFFFF, 4);  // free count unknown
             putLe(&info[492], 0xFFFFFFFF, 4);
-            if (int err = write_(fsInfoSector_, 1, info.data()))
+            if (int err = WriteSectors(fsInfoSector_, 1, info.data()))
                 return err;
         }
     }
     return 0;
+}
+
+bool KvIsUtf8(const std::string& text) {
+    std::u16string wide;
+    return Utf16From(text, wide);
+}
+
+bool KvIsFatLongName(const std::string& name) {
+    if (name.empty() || name.size() > 1020 || name == "." || name == "..")
+        return false;
+    // Controls and the characters FAT keeps out of long names; a trailing
+    // dot or space is dropped by every system that reads the volume.
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c))
+            return false;
+    return name.back() != '.' && name.back() != ' ';
 }
 
 }  // namespace hvx::updater

@@ -3,6 +3,7 @@
 #include "updater/device/kv_kept_images.h"
 
 #include "platform/file_replace.h"
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
@@ -42,13 +43,27 @@ KvKeptImages::KvKeptImages(fs::path root, std::string player) {
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')
             clean += c;
     // An empty root keeps nothing: never the current directory.
-    if (!root.empty() && !clean.empty())
+    if (!root.empty() && !clean.empty()) {
+        root_ = root;
         folder_ = root / clean;
+    }
+}
+
+bool KvKeptImages::Prepare(std::string& why) const {
+    if (folder_.empty()) {
+        why = "no folder to keep images in (no state folder)";
+        return false;
+    }
+    return platform::make_private_folder(root_, folder_, why);
+}
+
+bool KvKeptImages::PrepareInside(const std::string& name, std::string& why) const {
+    return Prepare(why) && platform::make_private_folder(root_, PathOf(name), why);
 }
 
 bool KvKeptImages::Has(const std::string& name) const {
     std::error_code ec;
-    return !folder_.empty() && fs::is_regular_file(PathOf(name), ec);
+    return !folder_.empty() && fs::symlink_status(PathOf(name), ec).type() == fs::file_type::regular;
 }
 
 int KvKeptImages::Load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) const {
@@ -57,21 +72,9 @@ int KvKeptImages::Load(const std::string& name, std::vector<std::uint8_t>& bytes
         why = "no folder to keep images in (no state folder, or the player has no serial number)";
         return kKeptImageFailed;
     }
-    const fs::path file = PathOf(name);
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!in || ec) {
-        why = "cannot open " + file.string();
+    // Never through a link, nor a file another user could have written.
+    if (!platform::read_private_file(PathOf(name), bytes, why))
         return kKeptImageFailed;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
-        bytes.clear();
-        why = "cannot read " + file.string() + " completely";
-        return kKeptImageFailed;
-    }
     return 0;
 }
 
@@ -81,31 +84,15 @@ int KvKeptImages::Keep(const std::string& name, const std::vector<std::uint8_t>&
         return kKeptImageFailed;
     }
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    if (!Prepare(why))
+        return kKeptImageFailed;
     const fs::path file = PathOf(name);
     const fs::path temp = PathOf(name + ".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            why = "cannot create " + temp.string();
-            return kKeptImageFailed;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            why = "cannot write " + temp.string();
-            return kKeptImageFailed;
-        }
-    }
-    // On the disk before the player's own copy may be erased: a power cut
-    // after the erase must not take the only copy with it.
-    if (!platform::flush_to_disk(temp)) {
-        fs::remove(temp, ec);
-        why = "cannot write " + temp.string() + " to the disk";
+    // Created new, never through a link, and on the disk before the
+    // player's own copy may be erased: a power cut after the erase must not
+    // take the only copy with it.
+    if (!platform::write_private_file(temp, bytes, why))
         return kKeptImageFailed;
-    }
     fs::rename(temp, file, ec);
     if (ec) {
         fs::remove(temp, ec);

@@ -23,6 +23,13 @@ struct KvKeptFile {
     std::string why;
 };
 
+// A file of the player that could not be kept on the PC (unreadable on the
+// player, or a name no copy can hold), and why.
+struct KvUnkeptFile {
+    std::string name;
+    std::string why;
+};
+
 class KvKeptImages {
 public:
     // The updater's folder in the user's state folder (platform/user_folders.h):
@@ -38,6 +45,13 @@ public:
     KvKeptImages(std::filesystem::path root, std::string player);
 
     const std::filesystem::path& Folder() const { return folder_; }
+    // Makes the folder (and the updater's folder above it) for this user
+    // alone, or refuses one another user could change (platform/
+    // private_files.h): false with `why` naming the folder. Nothing is
+    // kept before this passed.
+    bool Prepare(std::string& why) const;
+    // The same for a folder inside the player's (the HDS files').
+    bool PrepareInside(const std::string& name, std::string& why) const;
     std::filesystem::path PathOf(const std::string& name) const { return folder_ / name; }
     bool Has(const std::string& name) const;
 
@@ -54,6 +68,7 @@ public:
     std::vector<std::filesystem::path> Files() const;
 
 private:
+    std::filesystem::path root_;
     std::filesystem::path folder_;
 };
 

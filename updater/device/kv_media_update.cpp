@@ -6,6 +6,7 @@
 
 #include "platform/file_replace.h"
 #include "updater/app/kv_config_info.h"
+#include "updater/app/kv_error_maps.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_updater.h"
 #include "updater/device/kv_byte_array.h"
@@ -68,9 +69,11 @@ int KvMscMediaSteps::WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t
 }
 bool KvMscMediaSteps::HasSettingsDrive() { return msc_.HasSettingsDrive(); }
 std::uint8_t KvMscMediaSteps::ProtocolMajor() { return msc_.GetProtocolMajor(); }
-int KvMscMediaSteps::SaveHds(const fs::path& folder) {
+int KvMscMediaSteps::SaveHds(const fs::path& folder, std::vector<KvUnkeptFile>& unkept) {
     msc_.SetHdsFolder(folder);
-    return msc_.SaveHds();
+    const int result = msc_.SaveHds();
+    unkept = msc_.UnkeptHds();
+    return result;
 }
 int KvMscMediaSteps::RestoreHds(const fs::path& folder) {
     msc_.SetHdsFolder(folder);
@@ -101,7 +104,16 @@ int KvMediaUpdate::AddPlayersHdsFiles(const fs::path& folder) {
         return 0;
     const fs::path part = kept_.PathOf(std::string(kHdsFolderName) + ".part");
     KvRemoveHdsFolder(part);
-    int result = steps_.SaveHds(part);
+    std::string why;
+    if (!kept_.PrepareInside(kHdsFolderName, why) ||
+        !kept_.PrepareInside(std::string(kHdsFolderName) + ".part", why)) {
+        Log(" - " + why);
+        return kErrUnsafeFolder;
+    }
+    std::vector<KvUnkeptFile> unkept;
+    int result = steps_.SaveHds(part, unkept);
+    if (result == 0)
+        result = DecideOnUnkept(unkept);
     std::error_code ec;
     std::vector<fs::path> theirs;
     if (result == 0) {
@@ -123,8 +135,7 @@ int KvMediaUpdate::AddPlayersHdsFiles(const fs::path& folder) {
             continue;
         // Under a name no later update takes for an HDS file until it is whole.
         const fs::path temp = folder / (name + ".part");
-        fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
-        if (!ec && KvSameFileContent(file, temp) && platform::flush_to_disk(temp)) {
+        if (KvCopyToPrivateFile(file, temp) == 0) {
             fs::rename(temp, folder / name, ec);
             if (!ec && !platform::flush_to_disk(folder))
                 ec = std::make_error_code(std::errc::io_error);
@@ -144,6 +155,22 @@ int KvMediaUpdate::AddPlayersHdsFiles(const fs::path& folder) {
         result = 0;
     KvRemoveHdsFolder(part);
     return result;
+}
+
+int KvMediaUpdate::DecideOnUnkept(const std::vector<KvUnkeptFile>& unkept) {
+    if (unkept.empty())
+        return 0;
+    for (const KvUnkeptFile& f : unkept)
+        Log(" - Cannot keep " + KvPrintableName(f.name) + " of the player: " + f.why + ".");
+    if (!goOnWithout || !goOnWithout(unkept)) {
+        Log(" - The update stops before the erase: nothing was erased.");
+        left_out_ = unkept;
+        return kErrUnreadableFile;
+    }
+    for (const KvUnkeptFile& f : unkept)
+        Log(" - Going on without " + KvPrintableName(f.name) + ": it is lost.");
+    left_out_.insert(left_out_.end(), unkept.begin(), unkept.end());
+    return 0;
 }
 
 void KvMediaUpdate::DropSavedImages() {
@@ -179,14 +206,22 @@ int KvMediaUpdate::SaveHds(bool& kept) {
     // never looks like a complete set of HDS files to a later update.
     const fs::path part = kept_.PathOf(std::string(kHdsFolderName) + ".part");
     KvRemoveHdsFolder(part);
-    int result = steps_.SaveHds(part);
+    std::string why;
+    if (!kept_.PrepareInside(std::string(kHdsFolderName) + ".part", why)) {
+        Log(" - " + why);
+        return kErrUnsafeFolder;
+    }
+    std::vector<KvUnkeptFile> unkept;
+    int result = steps_.SaveHds(part, unkept);
     if (result == kNoFileSystem) {
-        // A data volume without a readable file system holds no HDS files
-        // that could be kept; refusing would leave the player without an
-        // update for ever.
+        // A data volume without any FAT file system holds no HDS files that
+        // could be kept; refusing would leave the player without an update
+        // for ever. A damaged file or folder is never this case.
         Log(" - No file system on the data volume: no HDS files to keep.");
         result = 0;
     }
+    if (result == 0)
+        result = DecideOnUnkept(unkept);
     if (result != 0 || !fs::is_directory(part, ec)) {
         KvRemoveHdsFolder(part);
         return result;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ public:
     virtual bool HasSettingsDrive() = 0;
     virtual std::uint8_t ProtocolMajor() = 0;
     // The HDS files into (out of) `folder` on the PC; a restore deletes each
-    // file the player read back equal and keeps the others.
-    virtual int SaveHds(const std::filesystem::path& folder) = 0;
+    // file the player read back equal and keeps the others. The save keeps
+    // every file it can and lists the others in `unkept` (still 0); -39
+    // only when the data volume holds no FAT file system at all.
+    virtual int SaveHds(const std::filesystem::path& folder, std::vector<KvUnkeptFile>& unkept) = 0;
     virtual int RestoreHds(const std::filesystem::path& folder) = 0;
     virtual int EraseLogicalMedia() = 0;
     virtual int AllocateLogicalMedia() = 0;
@@ -49,7 +52,7 @@ public:
     int WriteDrive(std::uint8_t tag, const std::vector<std::uint8_t>& bytes) override;
     bool HasSettingsDrive() override;
     std::uint8_t ProtocolMajor() override;
-    int SaveHds(const std::filesystem::path& folder) override;
+    int SaveHds(const std::filesystem::path& folder, std::vector<KvUnkeptFile>& unkept) override;
     int RestoreHds(const std::filesystem::path& folder) override;
     int EraseLogicalMedia() override;
     int AllocateLogicalMedia() override;
@@ -87,6 +90,14 @@ public:
     int RestoreDriveFromFile(std::uint8_t tag, const std::string& name);
     int UpdateMedia(std::uint16_t flags);
 
+    // Asked before the erase when HDS files of the player cannot be kept:
+    // true goes on without them (they are lost), false (and no question)
+    // stops the update with kErrUnreadableFile, nothing erased.
+    std::function<bool(const std::vector<KvUnkeptFile>&)> goOnWithout;
+    // The player's files that could not be kept, and why: the update went
+    // on without them, or (kErrUnreadableFile) stopped for them.
+    const std::vector<KvUnkeptFile>& LeftOut() const { return left_out_; }
+
     // Kept images that stayed on the PC, with their path and why, one a line.
     const std::vector<std::string>& Notes() const { return notes_; }
     // The same, as paths and reasons.
@@ -98,6 +109,9 @@ private:
     // Saves the HDS files into a folder of their own, which counts as kept
     // only once the save is complete. 0 also when there was none to save.
     int SaveHds(bool& kept);
+    // The step's result once the files it could not keep were asked about:
+    // kErrUnreadableFile unless the update may go on without them.
+    int DecideOnUnkept(const std::vector<KvUnkeptFile>& unkept);
     // Adds the HDS files the player holds now to those an interrupted
     // update left, where they have none of that name: they went back to the
     // player already (or are new), and the erase would take them.
@@ -112,6 +126,7 @@ private:
     const KvKeptImages& kept_;
     std::vector<std::string> notes_;
     std::vector<KvKeptFile> kept_files_;
+    std::vector<KvUnkeptFile> left_out_;
     std::vector<std::string> saved_;  // saved by this update, not left by another
 };
 

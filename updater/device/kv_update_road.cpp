@@ -226,6 +226,13 @@ int KvUpdateRoad::KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>&
     }
     out = std::make_unique<KvKeptImages>(keptRoot_, player);
     keptFolder_ = out->Folder();
+    // A folder another user could change would let them send root's writes
+    // elsewhere or hand in a player's images of their own.
+    std::string why;
+    if (!keptFolder_.empty() && !out->Prepare(why)) {
+        updater_.Log("The folder for the player's kept images cannot be used: " + why + ". Nothing is written.");
+        return kErrUnsafeFolder;
+    }
     // The HDS files go beside the player's other kept images; with no
     // folder for them the HDS steps have nowhere safe to keep anything.
     if (!keptFolder_.empty())
@@ -238,11 +245,14 @@ int KvUpdateRoad::RunMediaUpdate(std::uint16_t flags) {
     if (!msc)
         return kNoDevice;
     std::unique_ptr<KvKeptImages> kept;
-    KeptImagesOf(*msc, kept);
+    if (int err = KeptImagesOf(*msc, kept))
+        return err;
     std::unique_ptr<KvMediaSteps> steps = makeSteps ? makeSteps(*msc) : std::make_unique<KvMscMediaSteps>(*msc);
     KvMediaUpdate media(updater_, *steps, *kept);
+    media.goOnWithout = [this](const std::vector<KvUnkeptFile>& files) { return face_.GoOnWithout(files); };
     const int result = media.UpdateMedia(flags);
     notes_.insert(notes_.end(), media.Notes().begin(), media.Notes().end());
+    left_out_.insert(left_out_.end(), media.LeftOut().begin(), media.LeftOut().end());
     // What is on the PC now, with the reason the media update gave, or why
     // it is still there.
     std::vector<KvKeptFile> before;
@@ -289,6 +299,7 @@ int KvUpdateRoad::DoUpdate() {
     flags_ = 0;
     notes_.clear();
     kept_.clear();
+    left_out_.clear();
     int result = PrepareUpdate(flags_);
     if (result != 0) {
         face_.ReportError(result);

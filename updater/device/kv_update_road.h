@@ -26,6 +26,7 @@ class CKvUsbMscDev;
 // Question string ids.
 inline constexpr int kAskMediaCorrupt = 3640;  // the data area must be formatted (licences lost)
 inline constexpr int kAskFormatToo = 3161;     // this update must format the data area too
+inline constexpr int kAskGoOnWithout = 3663;   // these files cannot be kept: go on without them (%s: the list)
 
 // Results beside the program's error codes (the string table has no text for
 // them; the caller says what happened). Another program holds the player's
@@ -50,6 +51,12 @@ public:
     virtual void ReportError(int code) { (void)code; }
     virtual void RefreshVersions() {}
     virtual void RefreshMediaDetails() {}
+    // Files of the player that cannot be kept during the update: true goes
+    // on without them (they are lost), false stops before the erase.
+    virtual bool GoOnWithout(const std::vector<KvUnkeptFile>& files) {
+        (void)files;
+        return false;
+    }
     // The road holds the lock of the player it found (its identity).
     virtual void DeviceClaimed(const std::string& identity) { (void)identity; }
 };
@@ -76,11 +83,14 @@ public:
         return yes;
     }
     void ReportError(int code) override { reported.push_back(code); }
+    bool GoOnWithout(const std::vector<KvUnkeptFile>&) override { return withoutUnkept; }
 
     bool minimal = false;
     bool formatData = false;
     bool fullErase = false;
     bool yes = false;
+    // Goes on without files that cannot be kept; never implied by `yes`.
+    bool withoutUnkept = false;
     std::vector<int> asked;
     std::vector<int> reported;
 };
@@ -108,6 +118,8 @@ public:
     // when all of it went back. An update that returns 0 with files here did
     // update the firmware but left the player without that content.
     const std::vector<KvKeptFile>& Kept() const { return kept_; }
+    // The player's files that could not be kept (see KvMediaUpdate::LeftOut).
+    const std::vector<KvUnkeptFile>& LeftOut() const { return left_out_; }
     // Where this player's images are kept; empty before a device was found.
     const std::filesystem::path& KeptFolder() const { return keptFolder_; }
 
@@ -141,6 +153,7 @@ private:
     std::uint16_t flags_ = 0;
     std::vector<std::string> notes_;
     std::vector<KvKeptFile> kept_;
+    std::vector<KvUnkeptFile> left_out_;
     std::string lockedIdentity_;
     std::unique_ptr<platform::DeviceLock> lock_;
 };

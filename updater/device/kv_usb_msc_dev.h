@@ -14,6 +14,7 @@
 #include "updater/device/kv_data_drive.h"
 #include "updater/device/kv_device.h"
 #include "updater/device/kv_hidden_data_drive.h"
+#include "updater/device/kv_kept_images.h"
 #include "updater/device/kv_scsi.h"
 #include "updater/device/kv_system_drive.h"
 #include "updater/device/kv_usb_msc_dev_steps.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hvx::platform {
 class DriveView;
@@ -132,8 +134,12 @@ public:
     // The file system the last FormatVolume laid out (CKvSDisk::kFat16 or
     // kFat32), whatever the preference asked for; 0 before one.
     std::uint8_t LastFileSystem() const { return lastFileSystem_; }
+    // The save keeps every HDS file it can; those it cannot (unreadable on
+    // the volume, or a name no PC copy can hold) are in UnkeptHds(), and the
+    // result is still 0: the caller decides whether the update goes on.
     int SaveHds();
     int RestoreHds();
+    const std::vector<KvUnkeptFile>& UnkeptHds() const { return unkeptHds_; }
     // Where SaveHds keeps the HDS files (default: "HDS" in the current directory).
     void SetHdsFolder(std::filesystem::path folder) { hdsFolder_ = std::move(folder); }
     int InitializeJanus();
@@ -224,6 +230,7 @@ private:
     int updaterMode_ = 0;
     std::optional<std::string> volumeLabel_;
     std::filesystem::path hdsFolder_;
+    std::vector<KvUnkeptFile> unkeptHds_;
 };
 
 }  // namespace hvx::updater

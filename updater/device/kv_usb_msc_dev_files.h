@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "updater/device/kv_kept_images.h"
 
 namespace hvx::updater {
 
@@ -17,13 +20,36 @@ bool KvIsHdsFile(const std::filesystem::path& name);
 // FAT volume compares them.
 bool KvSameNameIgnoringCase(const std::string& a, const std::string& b);
 
+// A file name of the player (UTF-8) as a path, and a path's file name as
+// UTF-8: names are kept whole on every system, never folded to its code page.
+std::filesystem::path KvPathOfName(const std::string& name);
+std::string KvNameOf(const std::filesystem::path& path);
+
+// A player's file name fit for a log or a terminal: control characters
+// (C0, DEL, C1) and bytes that are not UTF-8 are shown as \xHH.
+std::string KvPrintableName(const std::string& name);
+
+// Whether a player's file name can be kept on the PC and written back to the
+// player unchanged: a FAT long name (no control characters, none of
+// " * / : < > ? \ |, no trailing dot or space), UTF-8 without a replaced
+// character, and not a device name (CON, NUL, COM1 ...) that Windows would
+// open in place of a file. `why` says what is wrong.
+bool KvKeepableName(const std::string& name, std::string& why);
+
 // Whether two files hold the same bytes; false when either cannot be read.
 bool KvSameFileContent(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Copies the "*.hds" regular files of folder `from` into folder `to`
 // (replacing files of the same name), each read back and compared. 0, or -13
-// when a file cannot be listed, copied or read back equal.
-int KvCopyHdsFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+// when a file cannot be listed, copied or read back equal. With `unkept`, a
+// file that cannot be read or whose name cannot be kept is noted there and
+// the copy goes on with the others.
+int KvCopyHdsFiles(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::vector<KvUnkeptFile>* unkept = nullptr);
+
+// Copies file `from` as a new file `to` of a private folder (created new,
+// never through a link, flushed) and reads it back. 0 or -13.
+int KvCopyToPrivateFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes the "*.hds" files of `folder` and the folder itself when that
 // leaves it empty.

@@ -6,6 +6,7 @@
 
 #include "updater/device/kv_usb_msc_dev.h"
 
+#include "platform/private_files.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/device/kv_data_drive.h"
 #include "updater/device/kv_drive_chunks.h"
@@ -101,21 +102,41 @@ int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
     fs::create_directories(pcFolder, ec);
     if (ec)
         return Fail(kCopyFailed);
+    // One file that cannot be kept never costs the others: each is noted
+    // and the save goes on.
+    std::vector<std::string> saved;
     for (const KvFatVolume::Entry& e : entries) {
-        if (e.folder || !KvIsHdsFile(e.name) || e.name.find('/') != std::string::npos)
+        if (e.folder || !KvIsHdsFile(KvPathOfName(e.name)))
             continue;
+        std::string why;
+        if (!KvKeepableName(e.name, why)) {
+            unkeptHds_.push_back({e.name, why});
+            continue;
+        }
+        // FAT names are one name in any case: two of them would come back
+        // as one file.
+        if (std::any_of(saved.begin(), saved.end(),
+                        [&](const std::string& s) { return KvSameNameIgnoringCase(s, e.name); })) {
+            unkeptHds_.push_back({e.name, "the volume holds two files of this name"});
+            continue;
+        }
         std::vector<std::uint8_t> bytes;
-        if (int readErr = fat->ReadFile(e, bytes))
-            return Fail(readErr);
-        std::ofstream out(pcFolder / e.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        // A copy counts only once it reads back as the volume holds it.
+        if (int readErr = fat->ReadFile(e, bytes)) {
+            if (readErr != kErrUnreadableFile)
+                return Fail(readErr);
+            unkeptHds_.push_back({e.name, fat->Problem()});
+            continue;
+        }
+        // Created new and never through a link; a copy counts only once it
+        // reads back as the volume holds it.
+        const fs::path copy = pcFolder / KvPathOfName(e.name);
         std::vector<std::uint8_t> back;
-        if (!out || ReadPcFile(pcFolder / e.name, back) != 0 || back != bytes) {
-            Log(" - " + (pcFolder / e.name).string() + " read back different from the volume's file.");
+        if (!platform::write_private_file(copy, bytes, why) || !platform::read_private_file(copy, back, why) ||
+            back != bytes) {
+            Log(" - " + (why.empty() ? copy.string() + " read back different from the volume's file." : why));
             return Fail(kCopyFailed);
         }
+        saved.push_back(e.name);
     }
     // The volume stays locked, as after the copy through a mount.
     return 0;
@@ -131,21 +152,32 @@ int CKvUsbMscDev::RestoreHdsThroughVolume(const fs::path& pcFolder) {
     fs::directory_iterator it(pcFolder, ec);
     if (ec)
         return Fail(kCopyFailed);
+    // A file that cannot be written back never keeps the others off the
+    // player: each is written, and the read-back below keeps the PC copy of
+    // every one the volume does not hold.
+    int firstErr = 0;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (it->symlink_status(ec).type() != fs::file_type::regular || !KvIsHdsFile(it->path().filename()))
+        std::error_code typeEc;
+        if (it->symlink_status(typeEc).type() != fs::file_type::regular || !KvIsHdsFile(it->path().filename()))
             continue;
         std::vector<std::uint8_t> bytes;
-        int err = ReadPcFile(it->path(), bytes);
+        std::string why;
+        int err = platform::read_private_file(it->path(), bytes, why) ? 0 : kCopyFailed;
         if (!err)
-            err = fat->WriteFile(KvFatVolume::kRoot, it->path().filename().string(), bytes, Stamp(it->path()));
-        if (err)
-            return Fail(err);
+            err = fat->WriteFile(KvFatVolume::kRoot, KvNameOf(it->path()), bytes, Stamp(it->path()));
+        if (err) {
+            Log(" - Cannot write " + it->path().string() + " to the player (" + std::to_string(err) + ").");
+            if (!firstErr)
+                firstErr = err;
+        }
     }
     if (ec)
         return Fail(kCopyFailed);
     // The PC copies go only once they read back equal from the volume.
     if (int err = RemoveHdsCopiesReadBack(pcFolder))
-        return Fail(err);
+        return Fail(firstErr ? firstErr : err);
+    if (firstErr)
+        return Fail(firstErr);
     transport_->UnlockVolume();
     transport_->CloseVolume();
     transport_->OpenVolume();
@@ -174,7 +206,7 @@ int CKvUsbMscDev::RemoveHdsCopiesReadBack(const fs::path& pcFolder) {
     for (const fs::path& copy : copies) {
         std::string why;
         std::vector<std::uint8_t> mine, theirs;
-        const std::string name = copy.filename().string();
+        const std::string name = KvNameOf(copy);
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](const KvFatVolume::Entry& e) {
             return !e.folder && KvSameNameIgnoringCase(e.name, name);
         });

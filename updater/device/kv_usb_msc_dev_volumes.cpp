@@ -121,6 +121,8 @@ int CKvUsbMscDev::SaveHds() { return CopyHdsFiles(false); }
 int CKvUsbMscDev::RestoreHds() { return CopyHdsFiles(true); }
 
 int CKvUsbMscDev::CopyHdsFiles(bool restore) {
+    if (!restore)
+        unkeptHds_.clear();
     if (GetProtocolMajor() < 4)
         return 0;
     if (!transport_)
@@ -146,7 +148,7 @@ int CKvUsbMscDev::CopyHdsFiles(bool restore) {
         KvRemoveHdsFolder(pcFolder);
         std::error_code ec;
         fs::create_directories(pcFolder, ec);
-        const int copied = ec ? kCopyFailed : KvCopyHdsFiles(*root, pcFolder);
+        const int copied = ec ? kCopyFailed : KvCopyHdsFiles(*root, pcFolder, &unkeptHds_);
         const int locked = OpenAndLockVolume();
         return Result(copied ? copied : locked);
     }

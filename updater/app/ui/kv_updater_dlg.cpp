@@ -18,6 +18,8 @@
 #include "updater/app/ui/kv_version_details_dlg.h"
 #include "updater/device/kv_updater_search.h"
 #include "updater/device/kv_usb_msc_dev.h"
+#include "updater/device/kv_usb_msc_dev_files.h"
+#include "updater/app/kv_text.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -259,6 +261,26 @@ bool CKvUpdaterDlg::AskYesNo(int id) {
     if (app_.CmdLine()->Silent()) {
         updater_.Log(logged + " Yes (silent)");
         return true;
+    }
+    const bool yes = app_.ShowMessage(kMessageQuestion, text) == kYes;
+    updater_.Log(logged + (yes ? " Yes" : " No"));
+    return yes;
+}
+
+bool CKvUpdaterDlg::GoOnWithout(const std::vector<KvUnkeptFile>& files) {
+    std::string list;
+    for (const KvUnkeptFile& f : files)
+        list += (list.empty() ? "" : "\n") + KvPrintableName(f.name) + ": " + f.why;
+    std::string text, logged;
+    app_.Resource()->LoadString(kAskGoOnWithout, text);
+    app_.Resource()->LoadString(kAskGoOnWithout, logged, true);
+    text = FormatText(text, {list});
+    logged = FormatText(logged, {list});
+    // Losing the player's files is never a default: a run without boxes
+    // stops before the erase.
+    if (app_.CmdLine()->Silent()) {
+        updater_.Log(logged + " No (silent)");
+        return false;
     }
     const bool yes = app_.ShowMessage(kMessageQuestion, text) == kYes;
     updater_.Log(logged + (yes ? " Yes" : " No"));

@@ -70,6 +70,7 @@ public:
     bool FullEraseChecked() const override;
     void CheckFullErase() override;
     bool AskYesNo(int id) override;
+    bool GoOnWithout(const std::vector<KvUnkeptFile>& files) override;
     void ResetProgress() override;
     void ReportError(int code) override;
     void RefreshVersions() override;

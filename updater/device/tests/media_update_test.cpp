@@ -4,6 +4,7 @@
 // player's folder).
 
 #include "test_support/temp_folder.h"
+#include "updater/app/kv_error_maps.h"
 #include "updater/device/kv_media_update.h"
 #include "updater/device/tests/updater_rig.h"
 
@@ -50,10 +51,11 @@ public:
     }
     // The HDS files: one file lands in the folder even when the save then
     // fails; a restore that works takes the folder away, one that fails leaves it.
-    int SaveHds(const fs::path& folder) override {
+    int SaveHds(const fs::path& folder, std::vector<KvUnkeptFile>& notKept) override {
         fs::create_directories(folder);
         for (const auto& [name, text] : hdsFiles)
             std::ofstream(folder / name) << text;
+        notKept = unkept;
         return Step("save-hds");
     }
     int RestoreHds(const fs::path& folder) override {
@@ -79,6 +81,7 @@ public:
     std::map<std::uint8_t, std::vector<std::uint8_t>> content{{0x0C, std::vector<std::uint8_t>(1024, 0xC5)},
                                                                {0x0B, std::vector<std::uint8_t>(2048, 0xB7)}};
     std::map<std::string, std::string> hdsFiles{{"a.hds", "hds"}};  // on the player's data volume
+    std::vector<KvUnkeptFile> unkept;  // files of the volume the save could not keep
     std::vector<std::string> calls;
     std::string failAt;
     std::uint8_t protocol = 7;
@@ -424,6 +427,49 @@ TEST(MediaUpdate, HdsFilesAndImagesOfAFailedUpdate) {
         EXPECT_TRUE(kept.Has(kSettingsImage));
         EXPECT_TRUE(kept.Has(kJanusImage));
         EXPECT_TRUE(fs::exists(kept.PathOf(kHdsFolderName) / "a.hds"));
+    }
+}
+
+// A file the save could not keep stops the update before the erase unless
+// the question says go on; either way the file is named.
+TEST(MediaUpdate, UnkeptHdsFilesStopBeforeTheErase) {
+    const std::uint16_t flags = OP_DOWNLOAD | OP_FORMAT_DATA | OP_ERASE_MEDIA | OP_HDS;
+    struct Case {
+        const char* name;
+        bool asked;  // a question is there to ask
+        bool answer;
+        int result;
+        bool erased;
+    } cases[] = {
+        {"no_question", false, false, kErrUnreadableFile, false},
+        {"answered_no", true, false, kErrUnreadableFile, false},
+        {"answered_yes", true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.steps.unkept = {{"B\x1b[2J.HDS", "its chain of clusters runs in a loop (cluster 7)"}};
+        const KvKeptImages kept = f.Kept();
+        KvMediaUpdate update(*f.rig.updater, f.steps, kept);
+        std::vector<std::string> askedAbout;
+        if (c.asked)
+            update.goOnWithout = [&](const std::vector<KvUnkeptFile>& files) {
+                for (const KvUnkeptFile& file : files)
+                    askedAbout.push_back(file.name);
+                return c.answer;
+            };
+        EXPECT_EQ(update.UpdateMedia(flags), c.result);
+        EXPECT_EQ(std::count(f.steps.calls.begin(), f.steps.calls.end(), "erase"), c.erased ? 1 : 0);
+        EXPECT_EQ(askedAbout, c.asked ? std::vector<std::string>{"B\x1b[2J.HDS"} : std::vector<std::string>{});
+        ASSERT_EQ(update.LeftOut().size(), 1u);
+        EXPECT_EQ(update.LeftOut()[0].name, "B\x1b[2J.HDS");
+        // Named in the log, escaped for a terminal.
+        EXPECT_TRUE(f.log.Has(" - Cannot keep B\\x1B[2J.HDS of the player: its chain of clusters runs in a loop "
+                              "(cluster 7)."));
+        // Stopped: the player holds everything still, so nothing stays kept.
+        if (!c.erased) {
+            EXPECT_TRUE(kept.Files().empty()) << ::testing::PrintToString(kept.Files());
+        }
     }
 }
 

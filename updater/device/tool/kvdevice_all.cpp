@@ -146,6 +146,8 @@ int RunUpdateAll(const Options& options) {
             args.push_back("--default");
         if (options.yes)
             args.push_back("--yes");
+        if (options.dropUnreadable)
+            args.push_back("--drop-unreadable");
         args.push_back("update");
         w.output = fs::path(scratch) / (w.name + ".out");
         platform::ChildStart started = platform::start_own_program(args, w.output.string());

@@ -25,6 +25,7 @@ struct Options {
     bool eraseMedia = false;      // --erase-media
     bool defaultAnswers = false;  // --default
     bool yes = false;             // --yes
+    bool dropUnreadable = false;  // --drop-unreadable
     bool all = false;             // --all
     std::optional<std::string> log;  // --log FILE (--all: a folder), absolute
     // restore

@@ -46,7 +46,8 @@ const char* kUsage =
     "                       mtp, recovery, hid; with the dialog's MSC/LIM/UPD/MTP/RCV/HID)\n"
     "  prepare              bring the player into a mode that takes firmware: reset it into\n"
     "                       recovery mode, download the updater image (--dir), wait for its drive\n"
-    "  update [--format] [--erase-media] [--default] [--yes] [--log FILE] [--all]\n"
+    "  update [--format] [--erase-media] [--default] [--yes] [--drop-unreadable] [--log FILE]\n"
+    "         [--all]\n"
     "                       the whole update: bring the player into a mode that takes firmware,\n"
     "                       keep its hidden drives, write the firmware (--format: format the data\n"
     "                       area, --erase-media: erase the whole media first), put the hidden\n"
@@ -67,6 +68,9 @@ const char* kUsage =
     "                       the terminal, or refused when there is none: exit 2)\n"
     "  --default            format the data area without asking when the update must (as the\n"
     "                       updater's \"default\" switch)\n"
+    "  --drop-unreadable    update even when HDS files of the player cannot be kept (unreadable,\n"
+    "                       or a name no copy can hold): they are lost; without it such an update\n"
+    "                       stops before the erase and names them\n"
     "  --log FILE           the updater's log of the update (--all: a folder, one log per player)\n"
     "  --json               print the result as one JSON object (update: progress events before\n"
     "                       it, one object a line)\n"
@@ -115,6 +119,8 @@ int main(int argc, char** argv) {
             options.defaultAnswers = true;
         } else if (a == "--yes") {
             options.yes = true;
+        } else if (a == "--drop-unreadable") {
+            options.dropUnreadable = true;
         } else if (a == "--all") {
             options.all = true;
         } else if (a == "--log") {
@@ -194,8 +200,9 @@ int main(int argc, char** argv) {
         return Usage("unknown command \"" + options.command + "\"");
     const bool update = options.command == "update";
     if (!update && (options.formatData || options.eraseMedia || options.defaultAnswers || options.yes || options.all ||
-                    options.log))
-        return Usage("--format, --erase-media, --default, --yes, --log and --all belong to the update command");
+                    options.log || options.dropUnreadable))
+        return Usage("--format, --erase-media, --default, --yes, --drop-unreadable, --log and --all belong to the "
+                     "update command");
     if (options.all && (options.drive || options.serial))
         return Usage("--all updates every player: give no --drive or --serial with it");
     if (options.image && options.command != "restore")

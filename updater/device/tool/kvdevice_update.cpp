@@ -9,6 +9,7 @@
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
 #include "updater/device/kv_update_road.h"
+#include "updater/device/kv_usb_msc_dev_files.h"
 #include "updater/device/tool/kvdevice_modes.h"
 #include "updater/device/tool/kvdevice_progress.h"
 #include "updater/device/tool/kvdevice_report.h"
@@ -263,6 +264,7 @@ int RunUpdate(const Options& options) {
     CliFace face(options, *c->resource, progress);
     face.formatData = options.formatData;
     face.fullErase = options.eraseMedia;
+    face.withoutUnkept = options.dropUnreadable;
     KvUpdateSwitches switches;
     switches.defaultAnswers = options.defaultAnswers;
     switches.eraseMedia = options.eraseMedia;
@@ -317,6 +319,13 @@ int RunUpdate(const Options& options) {
         out.report.Text("kept_images", road.KeptFolder().string());
     for (const std::string& note : road.Notes())
         out.report.Add("kept").Text("note", note);
+    std::string leftOut;
+    for (const KvUnkeptFile& f : road.LeftOut()) {
+        Report& r = out.report.Add("left_out");
+        r.Text("file", f.name);
+        r.Text("why", f.why);
+        leftOut += "\n  " + KvPrintableName(f.name) + ": " + f.why;
+    }
     if (options.log)
         out.report.Text("log", *options.log);
     if (face.refused)
@@ -326,6 +335,12 @@ int RunUpdate(const Options& options) {
                             "question_refused", kExitUsage);
     if (result == kDeviceBusy)
         return out.FailWith("busy: another program is using this device; try again when it is done", "busy");
+    if (result == kErrUnreadableFile)
+        return out.FailWith("the update stopped before the erase, nothing was erased: these files of the player "
+                            "cannot be kept on this PC:" + leftOut +
+                                "\nCopy them off the player if you can; --drop-unreadable updates without them "
+                                "(they are lost)",
+                            "unreadable_files");
     if (result == kOtherPlayer)
         return out.FailWith("the player the search found is not the one chosen; nothing was written to it",
                             "other_player");
