@@ -58,17 +58,50 @@ void PackShort(const std::string& shortName, std::uint8_t* out) {
     std::memcpy(out + 8, ext.data(), std::min<std::size_t>(ext.size(), 3));
 }
 
+// The upper half of code page 850, the OEM code page short names beyond
+// ASCII are read in (as mtools and Western European DOS and Windows write
+// them).
+constexpr char16_t kCodePage850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+std::string Utf8From(const std::u16string& text);
+
+// A short name part as UTF-8, lowered when its flag says so.
+std::string ShortPart(const std::uint8_t* raw, std::size_t size, bool lower) {
+    std::u16string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        char16_t c = raw[i] < 0x80 ? raw[i] : kCodePage850[raw[i] - 0x80];
+        if (i == 0 && raw[i] == 0x05)
+            c = kCodePage850[0xE5 - 0x80];  // 0x05 stands for a first byte 0xE5
+        if (lower && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)))
+            c = static_cast<char16_t>(c + 0x20);
+        text += c;
+    }
+    while (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    return Utf8From(text);
+}
+
 std::string UnpackShort(const std::uint8_t* e) {
-    auto trim = [](std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); };
-    std::string base = trim(std::string(reinterpret_cast<const char*>(e), 8));
-    std::string ext = trim(std::string(reinterpret_cast<const char*>(e + 8), 3));
-    if (!base.empty() && static_cast<std::uint8_t>(base[0]) == 0x05)
-        base[0] = static_cast<char>(0xE5);
     // Names a system keeps in lower case (flags in byte 12).
-    if (e[12] & 0x08)
-        std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (e[12] & 0x10)
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string base = ShortPart(e, 8, (e[12] & 0x08) != 0);
+    const std::string ext = ShortPart(e + 8, 3, (e[12] & 0x10) != 0);
     return ext.empty() ? base : base + "." + ext;
 }
 
@@ -720,6 +753,15 @@ int KvFatVolume::Flush() {
         }
     }
     return 0;
+}
+
+std::size_t KvFatEntriesFor(const std::string& name) {
+    bool needsLong = false;
+    KvFatShortName(name, {}, needsLong);
+    std::u16string wide;
+    if (!needsLong || !Utf16From(name, wide))
+        return 1;
+    return 1 + (wide.size() + kLongNameChars - 1) / kLongNameChars;
 }
 
 bool KvIsUtf8(const std::string& text) {

@@ -141,6 +141,9 @@ std::string KvFatShortName(const std::string& name, const std::vector<std::strin
 // Whether `name` (UTF-8) can be a FAT long name as it is: no control
 // characters, none of " * / : < > ? \ |, no trailing dot or space.
 bool KvIsFatLongName(const std::string& name);
+// The directory entries a file named `name` takes: its short entry and
+// the long-name entries it needs.
+std::size_t KvFatEntriesFor(const std::string& name);
 // Whether `text` is UTF-8 (no overlong forms, no surrogates).
 bool KvIsUtf8(const std::string& text);
 

@@ -199,6 +199,9 @@ private:
     // The HDS and second-drive steps through the FAT volume itself, used
     // where the system shows no mount of the volume.
     int SaveHdsThroughVolume(const std::filesystem::path& pcFolder);
+    // Root entries the first data volume will hold for files once the update
+    // formatted it (SIZE_MAX where its root grows, FAT32).
+    std::size_t NewRootRoom();
     int RestoreHdsThroughVolume(const std::filesystem::path& pcFolder);
     // Reads the HDS files of `pcFolder` back from the data volume's sectors
     // and deletes each PC copy the volume holds exactly; the others stay

@@ -61,6 +61,18 @@ std::string KvPrintableName(const std::string& name) {
     return out;
 }
 
+std::string KvPrintableText(const std::string& text) {
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find('\n', from);
+        out += KvPrintableName(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            return out;
+        out += '\n';
+        from = end + 1;
+    }
+}
+
 bool KvKeepableName(const std::string& name, std::string& why) {
     if (!KvIsFatLongName(name)) {
         why = "its name holds a character that no copy of it can keep (a control character or one of "

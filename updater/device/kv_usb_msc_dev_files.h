@@ -28,6 +28,8 @@ std::string KvNameOf(const std::filesystem::path& path);
 // A player's file name fit for a log or a terminal: control characters
 // (C0, DEL, C1) and bytes that are not UTF-8 are shown as \xHH.
 std::string KvPrintableName(const std::string& name);
+// The same for a text of several lines: its line breaks stay.
+std::string KvPrintableText(const std::string& text);
 
 // Whether a player's file name can be kept on the PC and written back to the
 // player unchanged: a FAT long name (no control characters, none of

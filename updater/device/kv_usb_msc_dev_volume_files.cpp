@@ -11,9 +11,11 @@
 #include "updater/device/kv_data_drive.h"
 #include "updater/device/kv_drive_chunks.h"
 #include "updater/device/kv_fat_volume.h"
+#include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,6 +89,19 @@ int CKvUsbMscDev::OpenVolumeFiles(int v, std::unique_ptr<KvFatVolume>& out) {
     return 0;
 }
 
+std::size_t CKvUsbMscDev::NewRootRoom() {
+    CKvDataDrive* drive = DataDrive(0);
+    std::uint32_t lastBlock = 0, sectorSize = 0;
+    if (!drive || drive->GetCapacity(lastBlock, sectorSize) != 0 || !KvIsSectorSize(sectorSize))
+        return SIZE_MAX;
+    // The layout the format will write on a drive of this size; the label
+    // takes one entry of a FAT16 root.
+    const CKvSDisk disk(std::uint64_t{lastBlock} + 1, sectorSize, "", 0, Config() ? Config()->FileSystem() : 0);
+    if (disk.GetLastError() != 0 || disk.FatType() != CKvSDisk::kFat16)
+        return SIZE_MAX;
+    return disk.RootEntries() - 1u;
+}
+
 int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
     if (int err = OpenAndLockVolume())
         return Fail(err);
@@ -105,6 +120,9 @@ int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
     // One file that cannot be kept never costs the others: each is noted
     // and the save goes on.
     std::vector<std::string> saved;
+    // Files the root of the volume the update makes could not hold are not
+    // kept: they could not go back.
+    std::size_t room = NewRootRoom();
     for (const KvFatVolume::Entry& e : entries) {
         if (e.folder || !KvIsHdsFile(KvPathOfName(e.name)))
             continue;
@@ -118,6 +136,14 @@ int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
         if (std::any_of(saved.begin(), saved.end(),
                         [&](const std::string& s) { return KvSameNameIgnoringCase(s, e.name); })) {
             unkeptHds_.push_back({e.name, "the volume holds two files of this name"});
+            continue;
+        }
+        const std::size_t needed = KvFatEntriesFor(e.name);
+        if (needed > room) {
+            unkeptHds_.push_back({e.name, "the root folder of the volume this update makes (FAT16, " +
+                                              std::to_string(CKvSDisk::kFat16RootEntries) +
+                                              " entries) has no room left for it"});
+            room = 0;
             continue;
         }
         std::vector<std::uint8_t> bytes;
@@ -137,6 +163,8 @@ int CKvUsbMscDev::SaveHdsThroughVolume(const fs::path& pcFolder) {
             return Fail(kCopyFailed);
         }
         saved.push_back(e.name);
+        if (room != SIZE_MAX)
+            room -= needed;
     }
     // The volume stays locked, as after the copy through a mount.
     return 0;

@@ -1,5 +1,7 @@
 #include "updater/device/tool/kvdevice_report.h"
 
+#include "updater/device/kv_usb_msc_dev_files.h"
+
 #include <cstdio>
 
 namespace hvx::kvdevice {
@@ -43,7 +45,7 @@ void Report::PrintText(std::ostream& out, int indent) const {
                     line += line.empty() ? "" : ", ";
                     line += k + " ";
                     if (const auto* s = std::get_if<std::string>(&v))
-                        line += *s;
+                        line += updater::KvPrintableText(*s);
                     else if (const auto* n = std::get_if<std::int64_t>(&v))
                         line += std::to_string(*n);
                     else if (const auto* b = std::get_if<bool>(&v))
@@ -52,7 +54,7 @@ void Report::PrintText(std::ostream& out, int indent) const {
                 out << pad << "  " << line << "\n";
             }
         } else if (const auto* s = std::get_if<std::string>(&value)) {
-            out << pad << key << ": " << *s << "\n";
+            out << pad << key << ": " << updater::KvPrintableText(*s) << "\n";
         } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
             out << pad << key << ": " << *n << "\n";
         } else {

@@ -160,7 +160,7 @@ public:
 
 private:
     int End(const std::string& message, int exit) {
-        std::cerr << "kvdevice: " << message << "\n";
+        std::cerr << "kvdevice: " << KvPrintableText(message) << "\n";
         report.Flag("ok", false);
         report.Text("message", message);
         Print();
