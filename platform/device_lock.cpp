@@ -2,6 +2,8 @@
 
 #include "platform/native.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace hvx::platform {
@@ -18,6 +20,18 @@ std::string safe_name(const std::string& identity) {
     }
     if (name[0] == '.')
         name[0] = '_';
+    // Every program names one device's lock alike, and within what a file
+    // name may hold: a long identity (a serial number of hundreds of bytes)
+    // keeps its start and a hash of the whole.
+    constexpr std::size_t kMost = 120;
+    if (name.size() > kMost) {
+        std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+        for (unsigned char c : identity)
+            hash = (hash ^ c) * 1099511628211ull;
+        char tail[20];
+        std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(hash));
+        name = name.substr(0, kMost - 17) + tail;
+    }
     return name;
 }
 

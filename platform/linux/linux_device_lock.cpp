@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,14 +40,26 @@ std::string linux_device_lock_folder() {
 
 DeviceLockAttempt lock_file_exclusively(const std::string& path) {
     DeviceLockAttempt attempt;
-    // Readable and writable by everyone: another user's program must be able
-    // to open the file to find the lock taken.
-    const mode_t old_mask = ::umask(0);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    ::umask(old_mask);
-    const int fd_or_read = fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Readable by everyone: another user's program opens it read-only to
+    // find the lock taken (flock needs no write access). Never through a
+    // link, and never a FIFO that would hold the open up.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+    const int fd_or_read = fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | flags);
     if (fd_or_read < 0) {
-        attempt.detail = "cannot open the lock file " + path + ": " + std::strerror(errno);
+        attempt.detail = errno == ELOOP ? "the lock file " + path + " is a link: refused"
+                                        : "cannot open the lock file " + path + ": " + std::strerror(errno);
+        return attempt;
+    }
+    // A file planted by another user (a plain user can create one in a
+    // shared lock folder) is no lock of the kit's.
+    struct stat st {};
+    if (::fstat(fd_or_read, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+        attempt.detail = "the lock file " + path +
+                         (S_ISREG(st.st_mode) ? " belongs to another user (uid " + std::to_string(st.st_uid) + ")"
+                                              : std::string(" is not a regular file")) +
+                         ": refused; remove it when no program of the kit runs";
+        ::close(fd_or_read);
         return attempt;
     }
     if (::flock(fd_or_read, LOCK_EX | LOCK_NB) != 0) {

@@ -75,9 +75,14 @@ int KvUpdateRoad::ClaimDevice(CKvUsbMscDev& msc) {
     }
     const fs::path& folder = updater_.SearchDevices().lockFolder;
     platform::DeviceLockAttempt attempt = platform::try_lock_device_in(folder.string(), identity);
+    if (attempt.result == platform::DeviceLockResult::Failed) {
+        // Not another program's lock: the lock file itself cannot be used.
+        problem_ = attempt.detail;
+        updater_.Log("The device's lock cannot be taken (" + identity + "): " + attempt.detail + ".");
+        return kErrLockUnusable;
+    }
     if (attempt.result != platform::DeviceLockResult::Locked) {
-        updater_.Log("The device is in use by another program (" + identity + ")" +
-                     (attempt.detail.empty() ? "" : ": " + attempt.detail) + ".");
+        updater_.Log("The device is in use by another program (" + identity + ").");
         return kDeviceBusy;
     }
     lock_ = std::move(attempt.lock);
@@ -230,6 +235,7 @@ int KvUpdateRoad::KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>&
     // elsewhere or hand in a player's images of their own.
     std::string why;
     if (!keptFolder_.empty() && !out->Prepare(why)) {
+        problem_ = why;
         updater_.Log("The folder for the player's kept images cannot be used: " + why + ". Nothing is written.");
         return kErrUnsafeFolder;
     }

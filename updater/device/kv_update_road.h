@@ -137,6 +137,10 @@ public:
     void AdoptLock(std::string identity, std::unique_ptr<platform::DeviceLock> lock);
     void ReleaseDevice();
     const std::string& LockedIdentity() const { return lockedIdentity_; }
+    // Why the update could not begin: the player's lock could not be taken
+    // (kErrLockUnusable) or the kept images' folder is not safe
+    // (kErrUnsafeFolder).
+    const std::string& Problem() const { return problem_; }
 
 private:
     int RunMediaUpdate(std::uint16_t flags);
@@ -155,6 +159,7 @@ private:
     std::vector<KvKeptFile> kept_;
     std::vector<KvUnkeptFile> left_out_;
     std::string lockedIdentity_;
+    std::string problem_;
     std::unique_ptr<platform::DeviceLock> lock_;
 };
 

@@ -11,6 +11,7 @@
 #include "updater/device/tool/kvdevice_setup.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,10 +108,21 @@ int RunUpdateAll(const Options& options) {
         for (const Player& p : FindPlayers(c->updater.get(), {1, 0}, true)) {
             Worker w;
             w.player = p;
-            w.name = p.serial.empty() ? std::string("drive-") + p.letter : CompactSerial(p.serial);
-            w.log = logs / ("kvdevice-update-" + w.name + ".log");
+            // A serial number is the player's name up to a length a file
+            // name can carry.
+            w.name = p.serial.empty() ? std::string("drive-") + p.letter : CompactSerial(p.serial).substr(0, 64);
             workers.push_back(std::move(w));
         }
+        // Players that report one serial number are told apart by their
+        // drive, so that no two share a log.
+        std::vector<std::string> names;
+        for (const Worker& w : workers)
+            names.push_back(w.name);
+        for (Worker& w : workers)
+            if (std::count(names.begin(), names.end(), w.name) > 1 && !w.player.serial.empty())
+                w.name += std::string("-drive-") + w.player.letter;
+        for (Worker& w : workers)
+            w.log = logs / ("kvdevice-update-" + w.name + ".log");
     }
     Report report;
     report.Text("command", "update");

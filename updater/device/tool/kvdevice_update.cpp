@@ -335,6 +335,12 @@ int RunUpdate(const Options& options) {
                             "question_refused", kExitUsage);
     if (result == kDeviceBusy)
         return out.FailWith("busy: another program is using this device; try again when it is done", "busy");
+    if (result == kErrLockUnusable)
+        return out.FailWith("the player's lock cannot be taken: " + road.Problem() + "; nothing was written",
+                            "lock_unusable");
+    if (result == kErrUnsafeFolder)
+        return out.FailWith("the player's images cannot be kept safely: " + road.Problem() + "; nothing was written",
+                            "unsafe_folder");
     if (result == kErrUnreadableFile)
         return out.FailWith("the update stopped before the erase, nothing was erased: these files of the player "
                             "cannot be kept on this PC:" + leftOut +
