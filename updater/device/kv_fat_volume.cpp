@@ -234,45 +234,52 @@ int KvFatVolume::Damaged(const std::string& why) {
     return kDamaged;
 }
 
-int KvFatVolume::ReadSectors(std::uint64_t first, std::uint32_t count, std::uint8_t* bytes) {
-    if (sectorSize_ == deviceSectorSize_)
-        return read_(first, count, bytes);
-    // The volume's sectors lie across the drive's: read the drive's that hold them.
+int KvFatVolume::DriveSpan(std::uint64_t first, std::uint32_t count, std::vector<std::uint8_t>& span,
+                           std::uint64_t& from, std::size_t& at) const {
+    // The volume's sectors lie across the drive's: the drive's that hold them.
     const std::uint64_t start = first * sectorSize_;
     const std::uint64_t end = start + std::uint64_t{count} * sectorSize_;
-    const std::uint64_t from = start / deviceSectorSize_;
+    from = start / deviceSectorSize_;
     const std::uint64_t to = (end + deviceSectorSize_ - 1) / deviceSectorSize_;
-    std::vector<std::uint8_t> span;
+    at = static_cast<std::size_t>(start - from * deviceSectorSize_);
     try {
         span.assign((to - from) * deviceSectorSize_, 0);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
-    if (int err = read_(from, static_cast<std::uint32_t>(to - from), span.data()))
+    return 0;
+}
+
+int KvFatVolume::ReadSectors(std::uint64_t first, std::uint32_t count, std::uint8_t* bytes) {
+    if (sectorSize_ == deviceSectorSize_)
+        return read_(first, count, bytes);
+    std::vector<std::uint8_t> span;
+    std::uint64_t from = 0;
+    std::size_t at = 0;
+    if (int err = DriveSpan(first, count, span, from, at))
         return err;
-    std::memcpy(bytes, span.data() + (start - from * deviceSectorSize_), end - start);
+    if (int err = read_(from, static_cast<std::uint32_t>(span.size() / deviceSectorSize_), span.data()))
+        return err;
+    std::memcpy(bytes, span.data() + at, std::size_t{count} * sectorSize_);
     return 0;
 }
 
 int KvFatVolume::WriteSectors(std::uint64_t first, std::uint32_t count, const std::uint8_t* bytes) {
     if (sectorSize_ == deviceSectorSize_)
         return write_(first, count, const_cast<std::uint8_t*>(bytes));
-    const std::uint64_t start = first * sectorSize_;
-    const std::uint64_t end = start + std::uint64_t{count} * sectorSize_;
-    const std::uint64_t from = start / deviceSectorSize_;
-    const std::uint64_t to = (end + deviceSectorSize_ - 1) / deviceSectorSize_;
     std::vector<std::uint8_t> span;
-    try {
-        span.assign((to - from) * deviceSectorSize_, 0);
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    }
+    std::uint64_t from = 0;
+    std::size_t at = 0;
+    if (int err = DriveSpan(first, count, span, from, at))
+        return err;
+    const auto sectors = static_cast<std::uint32_t>(span.size() / deviceSectorSize_);
+    const std::size_t size = std::size_t{count} * sectorSize_;
     // The drive's sectors that hold other volume sectors too keep those.
-    if (start % deviceSectorSize_ != 0 || end % deviceSectorSize_ != 0)
-        if (int err = read_(from, static_cast<std::uint32_t>(to - from), span.data()))
+    if (at != 0 || size != span.size())
+        if (int err = read_(from, sectors, span.data()))
             return err;
-    std::memcpy(span.data() + (start - from * deviceSectorSize_), bytes, end - start);
-    return write_(from, static_cast<std::uint32_t>(to - from), span.data());
+    std::memcpy(span.data() + at, bytes, size);
+    return write_(from, sectors, span.data());
 }
 
 int KvFatVolume::Open(std::uint32_t deviceSectorSize, std::uint64_t deviceSectors) {

@@ -90,6 +90,10 @@ private:
     // the drive's sectors.
     int ReadSectors(std::uint64_t first, std::uint32_t count, std::uint8_t* bytes);
     int WriteSectors(std::uint64_t first, std::uint32_t count, const std::uint8_t* bytes);
+    // The drive's sectors that hold those volume sectors: a zeroed buffer
+    // for them, the first one's number and where the volume's bytes begin.
+    int DriveSpan(std::uint64_t first, std::uint32_t count, std::vector<std::uint8_t>& span, std::uint64_t& from,
+                  std::size_t& at) const;
     // The FAT's bytes that hold the entry of `cluster`.
     std::size_t FatOffset(std::uint32_t cluster) const;
     // `count` free clusters chained together (0 for none); -13 when full.
