@@ -132,10 +132,23 @@ int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
     // nothing is written.
     if (msc->IsMediaErased()) {
         const int err = msc->ReadAllocationTable();
-        if (err != 0 || msc->AllocationTable().count > 4) {
+        if (err != 0) {
             updater_.Log("The allocation table was not read: nothing is written.");
             flags = 0;
-            return err ? err : kNotConnected;
+            return err;
+        }
+        if (msc->AllocationTable().count > 4) {
+            // One failed read at the open (a medium error) is no erased
+            // media: open the player again so that its drives are bound to
+            // the table it holds, and update it as it is.
+            updater_.Log("The allocation table was read on a second try: the media is not erased.");
+            const int reopened = msc->Open(msc->UpdaterMode());
+            if (reopened != 0 || msc->IsMediaErased() || msc->LoadImages() != 0) {
+                updater_.Log("The player could not be opened again: nothing is written.");
+                flags = 0;
+                return reopened ? reopened : kNotConnected;
+            }
+            flags &= static_cast<std::uint16_t>(~OP_INIT_MEDIA);
         }
     }
 
