@@ -42,7 +42,7 @@ check "kvdevice --serial 0A1B " "allocate detect format info list prepare write-
 check "kvdevice format --" "--dir --drive --fat16 --fat32 --help --json --label --mode --record --serial --verbose"
 check "kvdevice list " ""
 check "hvxsim " "create export-drive import-drive insert-card list plug remove remove-card replay set show unplug"
-check "hvxsim replay --" "--check --name --result"
+check "hvxsim replay --" "--check --image --name --result"
 check "hvxsim replay --result c" "cam"
 check "hvxsim show " "cam player"
 check "hvxsim plug p" "player"

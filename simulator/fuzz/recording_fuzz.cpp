@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t in_length = direction == "in" ? std::size_t(length) : 0;
             HVX_FUZZ_CHECK(scsi_difference(r, *cdb, out, in_length).empty());
         }
-        ScsiAnswer answer = recorded_answer(r, [](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); });
+        ScsiAnswer answer = recorded_answer(r, [](const std::string&, std::size_t) { return std::optional<std::vector<std::uint8_t>>(); });
         if (r.text("in") && *r.text("transport") == "ok")
             HVX_FUZZ_CHECK(answer.difference.empty() && answer.reply.data == *bytes_of_hex(*r.text("in")));
     }

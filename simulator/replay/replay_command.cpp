@@ -9,8 +9,10 @@
 namespace hvx::sim::replay {
 
 const char* const kReplayUsage =
-    "  replay FILE [--name NAME]   plug in a device that answers from the recording FILE\n"
-    "                              (default name replay; docs/recordings.md)\n"
+    "  replay FILE [--name NAME] [--image IMG]\n"
+    "                              plug in a device that answers from the recording FILE\n"
+    "                              (default name replay; docs/recordings.md); IMG, the device's\n"
+    "                              whole medium, answers reads it keeps only as digests\n"
     "  replay --check FILE         whether FILE is a well-formed recording, and what it holds\n"
     "  replay --result NAME        how the replay went: exit 0 when every recorded request\n"
     "                              was answered as recorded, else the first difference\n";
@@ -59,12 +61,14 @@ int replay_command(const std::vector<std::string>& args, const std::string& dir,
         (outcome.complete ? out : err) << (outcome.complete ? "" : "hvxsim: ") << args[1] << ": " << outcome.text << "\n";
         return outcome.complete ? 0 : 1;
     }
-    std::string file, name = "replay";
+    std::string file, name = "replay", image;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--name" && i + 1 < args.size())
             name = args[++i];
+        else if (args[i] == "--image" && i + 1 < args.size())
+            image = args[++i];
         else if (args[i].starts_with("-") || !file.empty())
-            return usage(err, "replay takes FILE [--name NAME], --check FILE or --result NAME");
+            return usage(err, "replay takes FILE [--name NAME] [--image IMG], --check FILE or --result NAME");
         else
             file = args[i];
     }
@@ -72,7 +76,7 @@ int replay_command(const std::vector<std::string>& args, const std::string& dir,
         return usage(err, "replay needs a recording");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (auto e = create_replay(folder, name, file); !e.empty()) {
+    if (auto e = create_replay(folder, name, file, image); !e.empty()) {
         err << "hvxsim: " << e << "\n";
         return 1;
     }

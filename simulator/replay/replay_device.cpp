@@ -66,7 +66,9 @@ std::string save_progress(const fs::path& device_folder, const ReplayProgress& p
     return write_atomically(device_folder / kProgressFile, text);
 }
 
-ReplayDevice::ReplayDevice(DeviceDescription, fs::path device_folder) : folder_(std::move(device_folder)) {
+ReplayDevice::ReplayDevice(DeviceDescription description, fs::path device_folder) : folder_(std::move(device_folder)) {
+    if (auto it = description.extra.find(kImageKey); it != description.extra.end())
+        image_ = it->second;
     auto recording = std::make_shared<Recording>();
     std::string error;
     auto text = read_text_file(folder_ / kRecordingFile, &error);
@@ -98,12 +100,49 @@ const Record* ReplayDevice::next(const std::string& op, ReplayProgress& progress
     return it->second[done];
 }
 
-std::optional<std::vector<std::uint8_t>> ReplayDevice::sent_bytes(const std::string& d) const {
-    std::ifstream in(sent_file(folder_, d), std::ios::binary);
-    if (!in)
+std::optional<std::vector<std::uint8_t>> ReplayDevice::known_bytes(const std::string& d,
+                                                                   std::optional<std::uint64_t> offset,
+                                                                   std::size_t length) const {
+    if (std::ifstream sent(sent_file(folder_, d), std::ios::binary); sent)
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(sent), {});
+    if (image_.empty() || !offset)
         return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream image(image_, std::ios::binary);
+    if (!image)
+        return std::nullopt;
+    // Past the image's end the medium reads as zeros.
+    std::vector<std::uint8_t> bytes(length, 0);
+    image.seekg(std::streamoff(*offset));
+    if (image)
+        image.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+    return digest(bytes) == d ? std::optional(std::move(bytes)) : std::nullopt;
 }
+
+std::uint32_t ReplayDevice::sector_bytes() const {
+    if (recording_)
+        for (const auto& r : recording_->records)
+            if ((r.op == "geometry" || r.op == "volume_geometry") && r.number("bytes_per_sector").value_or(0) > 0)
+                return std::uint32_t(*r.number("bytes_per_sector"));
+    return 512;
+}
+
+namespace {
+
+// Where a READ(10) or READ(16) starts on the medium; other commands have no
+// place an image could answer from.
+std::optional<std::uint64_t> read_offset(const std::vector<std::uint8_t>& cdb, std::uint32_t sector_bytes) {
+    std::uint64_t lba = 0;
+    if (cdb.size() >= 10 && cdb[0] == 0x28)
+        lba = std::uint64_t(cdb[2]) << 24 | std::uint64_t(cdb[3]) << 16 | std::uint64_t(cdb[4]) << 8 | cdb[5];
+    else if (cdb.size() >= 16 && cdb[0] == 0x88)
+        for (int i = 2; i < 10; ++i)
+            lba = lba << 8 | cdb[std::size_t(i)];
+    else
+        return std::nullopt;
+    return lba * sector_bytes;
+}
+
+}  // namespace
 
 ScsiReply ReplayDevice::execute(const std::vector<std::uint8_t>& cdb, const std::vector<std::uint8_t>& data_out,
                                 std::size_t data_in_length) {
@@ -117,7 +156,10 @@ ScsiReply ReplayDevice::execute(const std::vector<std::uint8_t>& cdb, const std:
         if (progress.difference.empty()) {
             if (!data_out.empty() && recorded->text("out_digest"))
                 keep_sent(folder_, data_out);
-            ScsiAnswer answer = recorded_answer(*recorded, [&](const std::string& d) { return sent_bytes(d); });
+            const auto offset = read_offset(cdb, sector_bytes());
+            ScsiAnswer answer = recorded_answer(*recorded, [&](const std::string& d, std::size_t length) {
+                return known_bytes(d, offset, length);
+            });
             progress.difference = answer.difference;
             if (progress.difference.empty()) {
                 ++progress.answered["scsi"];
@@ -145,8 +187,13 @@ RawAnswer ReplayDevice::raw(const RawRequest& request) {
             answer.result = recorded->number("result").value_or(0);
             answer.line = recorded;
             if (request.op == "read" && answer.result == 0) {
-                ScsiAnswer bytes = recorded_bytes(*recorded, "data", std::size_t(request.numbers.at("length")),
-                                                  [&](const std::string& d) { return sent_bytes(d); });
+                // An image holds the whole medium: it answers reads of the whole disk.
+                const bool whole = request.device.rfind("disk-of ", 0) == 0 || request.device.rfind("physical ", 0) == 0;
+                const auto offset = whole ? std::optional(std::uint64_t(request.numbers.at("offset"))) : std::nullopt;
+                const std::size_t length = std::size_t(request.numbers.at("length"));
+                ScsiAnswer bytes = recorded_bytes(*recorded, "data", length, [&](const std::string& d, std::size_t n) {
+                    return known_bytes(d, offset, n);
+                });
                 progress.difference = bytes.difference;
                 answer.data = std::move(bytes.reply.data);
             }

@@ -21,6 +21,9 @@ namespace hvx::sim::replay {
 inline constexpr const char* kRecordingFile = "recording.jsonl";
 inline constexpr const char* kProgressFile = "replay.state";
 inline constexpr const char* kSentFolder = "sent";  // bytes sent under a digest, by digest
+// Description key: an image of the recorded device's whole medium, for reads
+// the recording keeps only as digests (each answer checked against its digest).
+inline constexpr const char* kImageKey = "replay_image";
 
 // The kinds of line a replay answers, each in its own order; the others
 // (enumerations a program polls, opens) describe the device instead.
@@ -66,12 +69,17 @@ public:
 private:
     // The next recorded line of `op`, or the difference that there is none.
     const Record* next(const std::string& op, ReplayProgress& progress, const std::string& what) const;
-    std::optional<std::vector<std::uint8_t>> sent_bytes(const std::string& digest) const;
+    // Bytes for an answer kept as `digest`: sent earlier in the replay, or
+    // the image's bytes at `offset` when their digest is the recorded one.
+    std::optional<std::vector<std::uint8_t>> known_bytes(const std::string& digest,
+                                                         std::optional<std::uint64_t> offset, std::size_t length) const;
+    std::uint32_t sector_bytes() const;
 
     std::shared_ptr<const Recording> recording_;  // nothing when it cannot be read
     std::string unreadable_;
     std::map<std::string, std::vector<const Record*>> lines_;  // the replayed lines of each kind, in order
     std::filesystem::path folder_;
+    std::filesystem::path image_;  // empty: none
 };
 
 }  // namespace hvx::sim::replay

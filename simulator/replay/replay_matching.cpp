@@ -104,12 +104,12 @@ ScsiAnswer recorded_bytes(const Record& r, const std::string& key, std::size_t l
         std::vector<std::uint8_t> zeros(length, 0);
         if (digest(zeros) == *kept)
             answer.reply.data = zeros;
-        else if (auto bytes = known(*kept))
+        else if (auto bytes = known(*kept, length))
             answer.reply.data = *bytes;
         else
             answer.difference = at_line(r) + "the recording keeps only a digest of these " + std::to_string(length) +
-                                " bytes, and no bytes with that digest were sent during the replay; a recording "
-                                "made with HVX_RECORD_DATA=1 keeps them";
+                                " bytes, and no bytes with that digest were sent during the replay or are in the "
+                                "image given; a recording made with HVX_RECORD_DATA=1 keeps them";
     }
     return answer;
 }

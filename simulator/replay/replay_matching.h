@@ -19,9 +19,10 @@ namespace hvx::sim::replay {
 std::string scsi_difference(const Record& recorded, const std::vector<std::uint8_t>& cdb,
                             const std::vector<std::uint8_t>& data_out, std::size_t data_in_length);
 
-// Bytes the replay has seen sent under a digest, for answers the recording
-// keeps only as a digest: a sector written and read back.
-using BytesByDigest = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& digest)>;
+// Bytes of `length` for an answer the recording keeps only as `digest`: a
+// sector written and read back, a medium's image.
+using BytesByDigest =
+    std::function<std::optional<std::vector<std::uint8_t>>(const std::string& digest, std::size_t length)>;
 
 struct ScsiAnswer {
     ScsiReply reply;

@@ -11,7 +11,8 @@ namespace hvx::sim::replay {
 
 namespace fs = std::filesystem;
 
-std::string create_replay(SimFolder& folder, const std::string& name, const fs::path& recording_file) {
+std::string create_replay(SimFolder& folder, const std::string& name, const fs::path& recording_file,
+                          const fs::path& image) {
     std::string error;
     auto text = read_text_file(recording_file, &error);
     if (!text)
@@ -46,6 +47,12 @@ std::string create_replay(SimFolder& folder, const std::string& name, const fs::
             options.description.extra["usb_pid"] = pid;
             break;
         }
+    if (!image.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(image, ec))
+            return "no image " + image.string();
+        options.description.extra[kImageKey] = fs::absolute(image, ec).string();
+    }
     options.plugged = false;
     if (auto err = folder.create(name, options); !err.empty())
         return err;

@@ -12,7 +12,10 @@ namespace hvx::sim::replay {
 // Checks `recording`, then makes device `name` answering from a copy of it,
 // plugged in at the drive letter the recording names. Empty on success,
 // else why not (the recording's own problems among them).
-std::string create_replay(SimFolder& folder, const std::string& name, const std::filesystem::path& recording);
+// `image`, when given, is the recorded device's whole medium: reads the
+// recording keeps only as digests are answered from it, digest-checked.
+std::string create_replay(SimFolder& folder, const std::string& name, const std::filesystem::path& recording,
+                          const std::filesystem::path& image = {});
 
 struct ReplayOutcome {
     bool complete = false;  // every recorded command answered, no difference

@@ -98,7 +98,7 @@ TEST(ReplayMatching, FirstDifferenceOfASentCommand) {
 }
 
 TEST(ReplayMatching, AnswersFromBytesDigestsOrNotAtAll) {
-    auto none = [](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); };
+    auto none = [](const std::string&, std::size_t) { return std::optional<std::vector<std::uint8_t>>(); };
     ScsiAnswer select = recorded_answer(record_of(kSelect), none);
     EXPECT_EQ(select.reply.status, 2);
     EXPECT_EQ(select.reply.sense.size(), 16u);
@@ -113,7 +113,7 @@ TEST(ReplayMatching, AnswersFromBytesDigestsOrNotAtAll) {
     EXPECT_EQ(recorded_answer(read10(zeros), none).reply.data, std::vector<std::uint8_t>(512, 0));
     ScsiAnswer unknown = recorded_answer(read10(written), none);
     EXPECT_NE(unknown.difference.find("only a digest"), std::string::npos) << unknown.difference;
-    ScsiAnswer sent_before = recorded_answer(read10(written), [&](const std::string& d) {
+    ScsiAnswer sent_before = recorded_answer(read10(written), [&](const std::string& d, std::size_t) {
         return d == written ? std::optional(std::vector<std::uint8_t>(512, 0x5a)) : std::nullopt;
     });
     EXPECT_EQ(sent_before.reply.data, std::vector<std::uint8_t>(512, 0x5a));
@@ -188,6 +188,39 @@ TEST(ReplayRaw, WritesCheckedByDigestAndReadBack) {
     EXPECT_EQ(replay_outcome(bus, "rec").text,
               "replay difference: past the end of the recording: the program asked for an unlock of disk-of E, and "
               "the recording holds no unlock at all");
+}
+
+// Reads kept only as digests, answered from an image of the medium when its
+// bytes there have the recorded digest: a raw read of the whole disk and a
+// READ(10), which addresses the medium by sector.
+TEST(ReplayRaw, DigestOnlyReadsFromAnImage) {
+    testing::temp_folder folder;
+    const std::vector<std::uint8_t> sector(512, 0x5a);
+    const std::string kept = digest(sector);
+    std::ofstream(folder.path() / "r.jsonl", std::ios::binary)
+        << kHeader << "\n"
+        << R"({"op":"read","device":"disk-of E","offset":1024,"length":512,"result":0,"data_digest":")" << kept << "\"}\n"
+        << R"({"op":"scsi","device":"volume E","cdb":"28000000000200000100","direction":"in","length":512,"timeout":30,)"
+        << R"("transport":"ok","status":0,"sense":"","residual":0,"in_digest":")" << kept << "\"}\n";
+    for (std::uint8_t fill : {std::uint8_t(0x5a), std::uint8_t(0x5b)}) {
+        SCOPED_TRACE(int(fill));
+        std::vector<char> image(2048, 0);
+        std::fill(image.begin() + 1024, image.begin() + 1536, char(fill));
+        std::ofstream(folder.path() / "medium.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
+        SimFolder bus(folder.path() / ("bus" + std::to_string(fill)));
+        ASSERT_EQ(create_replay(bus, "rec", folder.path() / "r.jsonl", folder.path() / "medium.img"), "");
+        auto device = bus.open_device(bus.plugged().at(0));
+        auto& replay = static_cast<ReplayDevice&>(*device);
+        RawAnswer read = replay.raw({"read", "disk-of E", {{"offset", 1024}, {"length", 512}}, {}, {}});
+        if (fill != 0x5a) {
+            EXPECT_TRUE(read.lost) << "an image that differs from the recording answers nothing";
+            EXPECT_NE(replay_outcome(bus, "rec").text.find("only a digest of these 512 bytes"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(read.data, sector);
+        EXPECT_EQ(device->execute({0x28, 0, 0, 0, 0, 2, 0, 0, 1, 0}, {}, 512).data, sector);
+        EXPECT_TRUE(replay_outcome(bus, "rec").complete) << replay_outcome(bus, "rec").text;
+    }
 }
 
 TEST(ReplayRaw, FirstDifferenceOfARawRequest) {
