@@ -119,6 +119,16 @@ bool KvKeptImages::Remove(const std::string& name) const {
     return !folder_.empty() && fs::remove(PathOf(name), ec) && !ec;
 }
 
+void KvKeptImages::RemoveEmptyFolder() const {
+    if (folder_.empty())
+        return;
+    std::error_code ec;
+    // remove() takes only an empty folder (or a link itself, never its target).
+    fs::remove(PathOf("HDS.part"), ec);
+    fs::remove(PathOf("HDS"), ec);
+    fs::remove(folder_, ec);
+}
+
 std::vector<fs::path> KvKeptImages::Files() const {
     std::vector<fs::path> files;
     if (folder_.empty())

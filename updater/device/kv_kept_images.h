@@ -63,6 +63,9 @@ public:
     int Load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) const;
     // Removes a kept file (after it went back to the player and read back equal).
     bool Remove(const std::string& name) const;
+    // Removes the player's folder (and its HDS folders) when nothing is in
+    // them; a folder that holds anything stays.
+    void RemoveEmptyFolder() const;
     // Every file kept for the player, in its folder and one folder down (the
     // HDS files); half-written ones (".part") are not kept files.
     std::vector<std::filesystem::path> Files() const;

@@ -284,6 +284,11 @@ int KvUpdateRoad::RunMediaUpdate(std::uint16_t flags) {
                                         : "this update does not write it back (only one that formats the data area does)";
         kept_.push_back({file, why});
     }
+    // Once everything went back, the player's folder goes too: an update
+    // of a player without a serial number makes a folder of its own each
+    // time, and thousands of empty ones slow every later update.
+    if (kept_.empty())
+        kept->RemoveEmptyFolder();
     return result;
 }
 

@@ -116,8 +116,9 @@ public:
     // The wanted table, built from the drives' wanted entries in device order.
     KvAllocationTable DesiredAllocation() const;
     int AllocateLogicalMedia();
-    // Reads the device's table; `needed` is 1 unless it already suits the
-    // configured drives. Always 0.
+    // Reads the device's table (twice when the first read fails); `needed`
+    // is 1 unless it already suits the configured drives. 0, or the second
+    // read's error.
     int IsAllocationChangeNeeded(int& needed);
     // Erases, writes and verifies every system drive.
     int DownloadSystemDrives();

@@ -62,8 +62,11 @@ KvAllocationTable CKvUsbMscDev::DesiredAllocation() const {
 
 int CKvUsbMscDev::IsAllocationChangeNeeded(int& needed) {
     needed = 1;
+    // One medium error is no reason to re-allocate (and format) the whole
+    // media: the table is read again, and a second failure is the answer.
     if (ReadAllocationTable() != 0)
-        return 0;
+        if (int err = ReadAllocationTable())
+            return err;
     std::vector<KvAllocationEntry> data;
     for (int i = 0; i < dataCount_; ++i) {
         KvAllocationEntry wanted;

@@ -53,6 +53,8 @@ judge() {
   else
     [ "$rc" -eq 0 ] || { echo "FAIL: $what $case: exit $rc"; tail -5 "$output"; fail=1; }
     python3 "$gen" check after.img "$sector" expect.txt || { echo "FAIL: $what $case"; fail=1; }
+    # Everything went back: no folder of the player's is left behind.
+    [ -z "$(ls -A state/hvx-kv-updater 2>/dev/null)" ] || { echo "FAIL: $what $case: a kept folder stays"; fail=1; }
   fi
 }
 
