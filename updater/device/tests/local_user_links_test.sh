@@ -69,7 +69,9 @@ for link in settings.bin.part settings.bin janus.bin HDS.part/LICENSE.HDS; do
   mkdir -p "state/$kept/HDS.part" && chmod 0777 "state/$kept" "state/$kept/HDS.part"
   other ln -s "$dir/secret" "state/$kept/$link"
   check "open_folder_$link" 0 ""
-  [ "$(stat -c %a "state/$kept")" = 700 ] || { echo "FAIL: $link: the kept folder was not closed"; fail=1; }
+  # Gone once everything went back, else closed to others.
+  [ ! -e "state/$kept" ] || [ "$(stat -c %a "state/$kept")" = 700 ] ||
+    { echo "FAIL: $link: the kept folder was not closed"; fail=1; }
 done
 
 # The player's lock file a link, or a file of another user's: refused.
