@@ -9,6 +9,7 @@
 #              build-win-gui/ (tools/windows/build-gui-windows.sh)
 #   --package  then packs the build (tools/windows/package-windows.sh)
 #   --keep-going  builds every target that can be built when one fails
+#   --packages only installs the Debian packages the build needs
 # HVX_JOBS sets the build's job count (default 6).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,7 @@ build=${HVX_WIN_BUILD_DIR:-$root/build-win}
 jobs=${HVX_JOBS:-6}
 gui=0
 package=0
+packages_only=0
 ninja_args=()
 targets=()
 for arg in "$@"; do
@@ -23,7 +25,8 @@ for arg in "$@"; do
     --gui) gui=1 ;;
     --package) package=1 ;;
     --keep-going) ninja_args=(-k 0) ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --packages) packages_only=1 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$arg") ;;
   esac
 done
@@ -31,6 +34,7 @@ done
 # The cross toolchain and GoogleTest's sources (built with it), when missing.
 packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix googletest gettext)
 "$root/tools/install-packages.sh" "${packages[@]}"
+((packages_only)) && exit 0
 
 if [ ! -f "$build/build.ninja" ]; then
   # Warnings are errors here as in the Linux build CI makes.

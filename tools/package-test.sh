@@ -35,7 +35,7 @@ lintian --fail-on error --tag-display-limit 0 "${debs[@]}" || fail "lintian repo
 
 echo "== apt-get install"
 chmod 755 "$out"  # apt's sandbox user reads the packages
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${debs[@]}" >"$out/apt.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]}" >"$out/apt.log" 2>&1 ||
   { cat "$out/apt.log"; exit 1; }
 
 echo "== installed programs, from /"
@@ -68,7 +68,7 @@ for lang in zh-cn zh-tw ja ko; do
 done
 
 echo "== apt-get remove"
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq --purge "${packages[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 remove -y -qq --purge "${packages[@]}" >/dev/null
 for program in HVXCamSetupTool hvxcam kvdevice hvxsim; do
   [ ! -e "/usr/bin/$program" ] || fail "/usr/bin/$program is left after removal"
 done

@@ -16,6 +16,11 @@ elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'
 # wine64 runs the tests (the toolchain is installed by build-windows.sh).
 packages=(wine64)
 "$root/tools/install-packages.sh" "${packages[@]}"
+# --packages: only what the run needs installed, so that a caller can install
+# first and then run this beside other work that uses apt.
+if [ "${1:-}" = --packages ]; then
+  exec "$root/tools/build-windows.sh" --packages
+fi
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || { echo "test-windows.sh: no wine64" >&2; exit 1; }
 
@@ -82,8 +87,11 @@ if [ -x "$parity" ] && [ $# -eq 0 ]; then
         -DHVX_BUILD_TESTS=OFF >/dev/null
     fi
   fi
-  # Brought up to date either way: both sides are built from the same sources.
-  cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
+  # Brought up to date either way: both sides are built from the same sources
+  # (HVX_LINUX_BUILT=1: the caller has just built them and may be using that tree).
+  if [ "${HVX_LINUX_BUILT:-0}" != 1 ] || ! have_all "$linux_build"; then
+    cmake --build "$linux_build" -j "${HVX_JOBS:-6}" --target hvxcam kvdevice hvxsim >/dev/null || status=1
+  fi
   echo "== command-line parity, Linux ($linux_build) and Windows ($build)"
   HVX_WINE64="$wine" "$parity" "$linux_build" "$build" || status=1
   # hvxsim too: the same commands leave byte-identical device folders.

@@ -44,6 +44,7 @@ print_stages() {
   for i in "${!stage_names[@]}"; do
     printf '%6d s  %s\n' "${stage_times[$i]}" "${stage_names[$i]}"
   done
+  [ -n "${windows_wall:-}" ] && printf '%6d s  Windows: cross-build, wine tests, parity (beside the others)\n' "$windows_wall"
   printf '%6d s  total\n' $(($(date +%s) - run_started))
 }
 stage "install packages"
@@ -51,7 +52,14 @@ stage "install packages"
 
 scratch=$(mktemp -d)
 xvfb_pid=
+# A Windows stage still running when the run ends early goes with it.
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
 cleanup() {
+  [ -n "${windows_pid:-}" ] && kill_tree "$windows_pid"
   print_stages
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
@@ -95,6 +103,20 @@ if [ "$mode" = normal ] || [ "$mode" = plain ]; then
   stage "build"
   cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON >/dev/null
   "$root/tools/build.sh"
+fi
+windows_pid=
+if [ "$mode" = normal ]; then
+  # The same sources cross-built for Windows, their tests without a window
+  # under wine64, and hvxcam and kvdevice answering as the Linux ones do. It
+  # runs beside everything below: the window tests run one at a time and
+  # mostly wait, and the cross-build takes the processor time they leave.
+  # Its packages come first, so that it never meets the package test's apt.
+  "$root/tools/test-windows.sh" --packages
+  windows_started=$(date +%s)
+  (HVX_LINUX_BUILT=1 "$root/tools/test-windows.sh" > "$scratch/windows.log" 2>&1) &
+  windows_pid=$!
+fi
+if [ "$mode" = normal ] || [ "$mode" = plain ]; then
   stage "tests"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "${HVX_TEST_JOBS:-2}" "$@") || status=1
 fi
@@ -104,11 +126,6 @@ if [ "$mode" = normal ]; then
   echo "== Debian packages: build, lintian, install, run, remove"
   stage "Debian packages"
   "$root/tools/package-test.sh" "${HVX_BUILD_DIR:-$root/build}" || status=1
-  # The same sources cross-built for Windows, their tests without a window
-  # under wine64, and hvxcam and kvdevice answering as the Linux ones do.
-  echo "== Windows: cross-build, tests under wine64, command-line parity"
-  stage "Windows: cross-build, wine tests, parity"
-  "$root/tools/test-windows.sh" || status=1
 fi
 if [ "$mode" = fuzz ]; then
   echo "== Fuzz replays with AddressSanitizer and UBSan"
@@ -125,6 +142,16 @@ if [ "$mode" = sanitize ] || [ "$mode" = normal ]; then
   sanitizer_build "$asan" address,undefined
   stage "sanitizer tests"
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 "$@") || status=1
+fi
+if [ -n "$windows_pid" ]; then
+  echo "== Windows: cross-build, tests under wine64, command-line parity (run beside the stages above)"
+  stage "waiting for the Windows stage"
+  windows_status=0
+  wait "$windows_pid" || windows_status=$?
+  windows_pid=
+  cat "$scratch/windows.log"
+  windows_wall=$(($(date +%s) - windows_started))
+  [ "$windows_status" -eq 0 ] || status=1
 fi
 if [ "$mode" = tsan ]; then
   echo "== ThreadSanitizer: link and device tests"
