@@ -3,9 +3,11 @@
 # tools/test.sh --sanitize and --tsan use their own build folders for this.
 set(HVX_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
 
-# Seconds a test program may run. ThreadSanitizer runs the device layer's
-# interruption sweep five to ten times slower, so its limit grows with it.
-set(HVX_TEST_TIMEOUT 120)
+# Seconds a test program may run: a ceiling for a test that hangs, far above
+# what a test takes on a loaded two-core machine (a window test of the setup
+# tool took 120 s there under AddressSanitizer beside a build). ThreadSanitizer
+# runs the device layer's interruption sweep five to ten times slower still.
+set(HVX_TEST_TIMEOUT 300)
 if(HVX_SANITIZE MATCHES "thread")
   set(HVX_TEST_TIMEOUT 600)
 endif()

@@ -3,10 +3,11 @@
 # Xvfb server started here; HOME and XDG folders point at a scratch folder so
 # tests never touch the user's own settings.
 #
-#   tools/test.sh              the suite, the Debian packages (tools/package-test.sh), the Windows
-#                              build's tests under wine (tools/test-windows.sh), then the whole
-#                              suite again under AddressSanitizer and UBSan (what CI runs)
-#   tools/test.sh --plain      only the suite of the normal build (build/), no packages, wine or sanitizers
+#   tools/test.sh              what CI runs: the programs built (build/, no tests), the Debian
+#                              packages (tools/package-test.sh), the whole suite built with
+#                              AddressSanitizer and UBSan (build-asan/), and beside them the
+#                              Windows build's tests under wine and the parity (tools/test-windows.sh)
+#   tools/test.sh --plain      the suite of the normal build (build/), no packages, wine or sanitizers
 #   tools/test.sh --fuzz-asan  only the fuzz targets' replays built with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --sanitize   the whole suite with AddressSanitizer and UBSan (build-asan/)
 #   tools/test.sh --tsan       ThreadSanitizer over the link and device tests (build-tsan/)
@@ -99,9 +100,15 @@ sanitizer_env() {
 status=0
 asan=${HVX_ASAN_BUILD_DIR:-$root/build-asan}
 if [ "$mode" = normal ] || [ "$mode" = plain ]; then
-  # CI builds with warnings as errors.
+  # CI builds with warnings as errors. The whole run tests in the sanitizer
+  # build below; the normal build gives the programs for the packages and the
+  # Windows parity, and its tests (more than half of its compile time) are
+  # built and run by --plain.
+  tests=ON
+  [ "$mode" = normal ] && tests=OFF
   stage "build"
-  cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON >/dev/null
+  cmake -S "$root" -B "${HVX_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVX_WERROR=ON \
+    -DHVX_BUILD_TESTS=$tests >/dev/null
   "$root/tools/build.sh"
 fi
 windows_pid=
@@ -113,10 +120,12 @@ if [ "$mode" = normal ]; then
   # Its packages come first, so that it never meets the package test's apt.
   "$root/tools/test-windows.sh" --packages
   windows_started=$(date +%s)
-  (HVX_LINUX_BUILT=1 "$root/tools/test-windows.sh" > "$scratch/windows.log" 2>&1) &
+  # At the lowest priority: the suite's waits end on events, but a test that
+  # has work to do should get the processor first.
+  (HVX_LINUX_BUILT=1 nice -n 19 "$root/tools/test-windows.sh" > "$scratch/windows.log" 2>&1) &
   windows_pid=$!
 fi
-if [ "$mode" = normal ] || [ "$mode" = plain ]; then
+if [ "$mode" = plain ]; then
   stage "tests"
   (cd "${HVX_BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "${HVX_TEST_JOBS:-2}" "$@") || status=1
 fi
@@ -134,8 +143,8 @@ if [ "$mode" = fuzz ]; then
   stage "fuzz replays"
   (sanitizer_env && cd "$asan" && ctest --output-on-failure -j 2 -L fuzz) || status=1
 fi
-# The whole suite again, GUI tests and fuzz replays included, built with the
-# sanitizers (about 9 minutes of build on 5 cores from a cold cache, 7 of run).
+# The whole suite, GUI tests and fuzz replays included, built with the
+# sanitizers.
 if [ "$mode" = sanitize ] || [ "$mode" = normal ]; then
   echo "== The whole suite with AddressSanitizer and UBSan"
   stage "sanitizer build"
