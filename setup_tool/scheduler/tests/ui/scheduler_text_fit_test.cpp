@@ -2,7 +2,9 @@
 // names inside their columns, time labels inside the time column, the
 // legend inside its panel without overlaps, task-dialog captions inside the
 // group box, button captions inside their buttons, and every character of
-// every text with a glyph in an installed font (no boxes).
+// every text with a glyph in an installed font (no boxes). With
+// HVX_SCREENSHOT_DIR set, the shown dialogs are also saved as pictures there
+// (setup_tool/scheduler/tools/make_screenshots.sh).
 
 #include "setup_tool/layout/layout_ImgButton.h"
 #include "setup_tool/scheduler/scheduler_config_dialog.h"
@@ -10,10 +12,14 @@
 #include "setup_tool/scheduler/scheduler_dialog.h"
 #include "setup_tool/scheduler/scheduler_table.h"
 #include "setup_tool/scheduler/tests/ui/scheduler_ui_support.h"
+#include "setup_tool/scheduler/tests/ui/screen_pixels.h"
 #include "test_support/glyph_coverage.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <wx/image.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -197,6 +203,53 @@ TEST_P(SchedulerTextFit, TaskDialogAndWarningCaptionsFit) {
             for (wxWindow* w : panel->GetChildren())
                 EXPECT_LE(w->GetRect().GetRight(), panel->GetSize().x) << w->GetLabel();
         EXPECT_EQ(glyph_problems(&warning), "");
+    }
+    owner->Destroy();
+}
+
+// Shows `dialog` and saves what the X server shows of it as a PNG.
+void save_picture(wxDialog& dialog, const std::filesystem::path& file) {
+    dialog.Show();
+    ASSERT_TRUE(run_event_loop_until([&] { return dialog.IsShownOnScreen(); }, 60s));
+    run_event_loop_for(500ms);  // painted
+    const std::vector<std::uint32_t> pixels = screen_pixels(dialog);
+    const wxSize size = dialog.GetScreenRect().GetSize();
+    ASSERT_EQ(pixels.size(), std::size_t(size.x) * std::size_t(size.y));
+    wxImage picture(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const std::uint32_t p = pixels[std::size_t(y) * std::size_t(size.x) + std::size_t(x)];
+            picture.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(picture.SaveFile(file.string(), wxBITMAP_TYPE_PNG)) << file;
+    dialog.Hide();
+}
+
+TEST_P(SchedulerTextFit, PicturesOfBothDialogs) {
+    const char* folder = std::getenv("HVX_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set HVX_SCREENSHOT_DIR to write the pictures";
+    const std::filesystem::path out(folder);
+    std::filesystem::create_directories(out);
+    const std::string code = GetParam().code;
+
+    // A week with a morning task on weekdays and a triggered evening task.
+    scheduler_model model(2);
+    model.offered_triggers.pir = 1;
+    for (int day = 1; day <= 5; ++day)
+        model.slots[std::size_t(day * 8 + 2)] = {1, 0, 0, 0, 0, 0};
+    for (int slot : {6, 7, 8})
+        model.slots[std::size_t(slot)] = {1, 1, 0, 1, 0, 0};
+    scheduler_dialog schedule(nullptr, _("Schedule Settings"), model);
+    save_picture(schedule, out / ("schedule-" + code + ".png"));
+
+    wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    {
+        scheduler_config_dialog task(owner, _("OK"), _("Cancel"), _("Edit Task"), {1, 1, 0, 1, 0, 0},
+                                     {1, 1, 1, 1, 1, 0});
+        save_picture(task, out / ("schedule-task-" + code + ".png"));
     }
     owner->Destroy();
 }
