@@ -124,6 +124,7 @@ void KvKeptImages::RemoveEmptyFolder() const {
         return;
     std::error_code ec;
     // remove() takes only an empty folder (or a link itself, never its target).
+    fs::remove(PathOf(kPlayerFingerprintFile), ec);
     fs::remove(PathOf("HDS.part"), ec);
     fs::remove(PathOf("HDS"), ec);
     fs::remove(folder_, ec);
@@ -141,7 +142,7 @@ std::vector<fs::path> KvKeptImages::Files() const {
     for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeEc;
         const fs::file_type type = it->symlink_status(typeEc).type();
-        if (partial(it->path()))
+        if (partial(it->path()) || it->path().filename() == kPlayerFingerprintFile)
             continue;
         if (type == fs::file_type::regular) {
             files.push_back(it->path());

@@ -30,6 +30,11 @@ struct KvUnkeptFile {
     std::string why;
 };
 
+// The file beside a player's kept images that says what the player reported
+// of itself besides its serial number (chip, ROM revision, media size, NAND
+// id): two players can claim one serial number.
+inline constexpr const char* kPlayerFingerprintFile = "player.txt";
+
 class KvKeptImages {
 public:
     // The updater's folder in the user's state folder (platform/user_folders.h):

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/drive_view.h"
 #include "platform/platform.h"
+#include "platform/private_files.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_updater.h"
@@ -252,10 +253,72 @@ int KvUpdateRoad::KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>&
         updater_.Log("The folder for the player's kept images cannot be used: " + why + ". Nothing is written.");
         return kErrUnsafeFolder;
     }
+    if (!keptFolder_.empty())
+        if (int err = CheckFingerprint(msc, player, out))
+            return err;
     // The HDS files go beside the player's other kept images; with no
     // folder for them the HDS steps have nowhere safe to keep anything.
     if (!keptFolder_.empty())
         msc.SetHdsFolder(keptFolder_ / kHdsFolderName);
+    return 0;
+}
+
+std::string KvUpdateRoad::Fingerprint(CKvUsbMscDev& msc) {
+    char text[96];
+    std::snprintf(text, sizeof text, "chip %04x, rom %04x", msc.ChipMajorRevision(), msc.RomRevision());
+    std::string fingerprint = text;
+    std::uint64_t media = 0;
+    if (msc.GetMediaSize(media) == 0)
+        fingerprint += ", media " + std::to_string(media);
+    std::uint8_t nand[8] = {};
+    if (msc.GetNandId(nand) == 0) {
+        fingerprint += ", nand ";
+        for (std::uint8_t b : nand) {
+            std::snprintf(text, sizeof text, "%02x", b);
+            fingerprint += text;
+        }
+    }
+    return fingerprint;
+}
+
+int KvUpdateRoad::CheckFingerprint(CKvUsbMscDev& msc, const std::string& player, std::unique_ptr<KvKeptImages>& out) {
+    // What the player reports beside its serial number: images kept for
+    // another player of the same serial stay theirs, never written here.
+    const std::string mine = Fingerprint(msc);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    const bool known = platform::read_private_file(out->PathOf(kPlayerFingerprintFile), bytes, why, 4096);
+    const std::string theirs(bytes.begin(), bytes.end());
+    if (known && theirs != mine && !out->Files().empty()) {
+        const std::string note = "The images kept in " + out->Folder().string() +
+                                 " are of another player with this serial number (" + theirs + "; this player: " +
+                                 mine + "): they stay there and are not written to this player";
+        updater_.Log(note + ".");
+        notes_.push_back(note);
+        std::uint32_t hash = 2166136261u;  // FNV-1a: a folder name of this player's own
+        for (unsigned char c : mine)
+            hash = (hash ^ c) * 16777619u;
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "-%08x", hash);
+        out = std::make_unique<KvKeptImages>(keptRoot_, player + tail);
+        keptFolder_ = out->Folder();
+        if (!out->Prepare(why)) {
+            problem_ = why;
+            updater_.Log("The folder for the player's kept images cannot be used: " + why + ". Nothing is written.");
+            return kErrUnsafeFolder;
+        }
+        if (platform::read_private_file(out->PathOf(kPlayerFingerprintFile), bytes, why, 4096) &&
+            std::string(bytes.begin(), bytes.end()) == mine)
+            return 0;
+    } else if (known && theirs == mine) {
+        return 0;
+    }
+    if (!platform::write_private_file(out->PathOf(kPlayerFingerprintFile), std::vector<std::uint8_t>(mine.begin(), mine.end()),
+                                      why)) {
+        problem_ = why;
+        updater_.Log("The folder for the player's kept images cannot be used: " + why + ". Nothing is written.");
+        return kErrUnsafeFolder;
+    }
     return 0;
 }
 

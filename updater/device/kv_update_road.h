@@ -145,6 +145,12 @@ public:
 private:
     int RunMediaUpdate(std::uint16_t flags);
     int KeptImagesOf(CKvUsbMscDev& msc, std::unique_ptr<KvKeptImages>& out);
+    // What the player reports of itself besides its serial number.
+    static std::string Fingerprint(CKvUsbMscDev& msc);
+    // Keeps the player's fingerprint with its images; where the folder holds
+    // images of another player of the same serial number, this player's go
+    // to a folder of their own and the others stay (a note says so).
+    int CheckFingerprint(CKvUsbMscDev& msc, const std::string& player, std::unique_ptr<KvKeptImages>& out);
     int ClaimDevice(CKvUsbMscDev& msc);
     void DeleteSettingsDat();
     void Pause(int milliseconds);

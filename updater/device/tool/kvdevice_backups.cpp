@@ -77,7 +77,8 @@ int RunBackups(const Options& options) {
             continue;
         std::vector<fs::path> files;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(player, ec))
-            if (e.is_regular_file(ec) && e.path().extension() != ".part")
+            if (e.is_regular_file(ec) && e.path().extension() != ".part" &&
+                e.path() != player / updater::kPlayerFingerprintFile)
                 files.push_back(e.path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
