@@ -16,17 +16,13 @@ export HVX_SIM_CLOCK_SCALE=1000 HVX_SIM="$dir/bus" XDG_STATE_HOME="$dir/state"
 cp -r "$sample" fw
 mkdir bus
 fail=0
-settings_of() {  # settings_of NAME FILE: the player's settings drive (tag 0x0C)
-  local n
-  n=$("$hvxsim" show "$1" | awk '$1 == "drive" && index($0, "tag 0x0C,") {sub(":", "", $2); print $2; exit}')
-  "$hvxsim" export-drive "$1" "$n" "$2" >/dev/null
-}
+# The drive number of a player's settings drive (tag 0x0C).
+settings_drive() { "$hvxsim" show "$1" | awk '$1 == "drive" && index($0, "tag 0x0C,") {sub(":", "", $2); print $2; exit}'; }
+settings_of() { "$hvxsim" export-drive "$1" "$(settings_drive "$1")" "$2" >/dev/null; }  # NAME FILE
 seed() {  # seed NAME: random settings, kept as NAME.want
-  local n
-  n=$("$hvxsim" show "$1" | awk '$1 == "drive" && index($0, "tag 0x0C,") {sub(":", "", $2); print $2; exit}')
   settings_of "$1" "$1.img"
   head -c "$(stat -c %s "$1.img")" /dev/urandom > "$1.want"
-  "$hvxsim" import-drive "$1" "$n" "$1.want" >/dev/null
+  "$hvxsim" import-drive "$1" "$(settings_drive "$1")" "$1.want" >/dev/null
 }
 update() { "$kvdevice" --dir fw --drive "$1" update --format --erase-media --yes >out.txt 2>&1; }
 
