@@ -7,6 +7,7 @@
 #include "updater/app/kv_cmd_line.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_deployment.h"
+#include "updater/app/kv_error_maps.h"
 #include "updater/app/kv_logger.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int kOsUnsupported = 10;
 constexpr int kOsWindows2000 = 2;
 constexpr int kNotConnected = -53;
+constexpr int kMediaNotInitialised = -43;
 }  // namespace
 
 bool IsCheckedOsClass(int osClass) {
@@ -158,8 +160,13 @@ int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
 int CKvUpdaterApplication::RunDialog() {
     std::unique_ptr<MainDialog> dialog = ui_.CreateMainDialog(*this, layout_);
     if (!dialog) {
-        updater_->Log("No main dialog in this build: nothing to show.");
-        return 0;
+        // Nothing can be shown and nobody asked for a run without a window:
+        // say so rather than end as if the work was done.
+        const std::string why = "No display to show the window on: nothing was updated. /silent (or /autostart) "
+                                "updates a player without a window.";
+        updater_->Log(why);
+        std::fprintf(stderr, "%s: %s\n", CKvCmdLineProcessor::ProgramName().c_str(), why.c_str());
+        return kNoWindowExit;
     }
     dialog->PumpMessages();
     if (!cmdLine_->Autostart()) {
@@ -175,14 +182,29 @@ int CKvUpdaterApplication::RunDialog() {
     }
     if (ready) {
         dialog->Start();
-    } else if (cmdLine_->Silent()) {
+    } else if (cmdLine_->Silent() || !dialog->HasWindow()) {
         // A hidden window has nobody to close it: a silent run that finds
-        // no player ends, and says so in its exit code.
-        ReportError(kNotConnected);
-        updateResult_ = kNotConnected;
+        // no player ends, and says so in its exit code. A detection that
+        // failed (a firmware file missing, a download the player did not
+        // take) ends it with its own code, which it has reported already.
+        const int detected = dialog->DetectionResult();
+        if (detected != 0 && detected != kMediaNotInitialised) {
+            updateResult_ = detected;
+        } else {
+            ReportError(kNotConnected);
+            updateResult_ = kNotConnected;
+        }
         dialog->Close();
     }
     dialog->RunUntilClosed();
+    if (!dialog->HasWindow() && updateResult_ != 0 && (cmdLine_->Silent() || updateResult_ == kErrNotUpdated)) {
+        // A run without a display tells its end where someone can read it
+        // (a run that is not silent has shown its error box there already).
+        std::string text, details;
+        resource_->BuildErrorText(updateResult_, text, details, false);
+        std::fprintf(stderr, "%s: %s (%d)\n", CKvCmdLineProcessor::ProgramName().c_str(), text.c_str(),
+                     updateResult_);
+    }
     return 0;
 }
 

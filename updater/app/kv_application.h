@@ -48,6 +48,10 @@ public:
     virtual void Close() = 0;
     // Processes events until the modeless window has closed.
     virtual void RunUntilClosed() = 0;
+    // The result of the last detection (0 when it found nothing wrong).
+    virtual int DetectionResult() const { return 0; }
+    // False for the run without a display: nobody can press START later.
+    virtual bool HasWindow() const { return true; }
 };
 
 class UpdaterUi {
@@ -106,6 +110,8 @@ public:
 
     // How many 100 ms checks an autostart waits for START to be enabled.
     static constexpr int kAutostartChecks = 600;
+    // The exit code of a run that needs a window where none can be shown.
+    static constexpr int kNoWindowExit = 1;
 
 private:
     int StartUp(const std::string& commandLine);

@@ -19,6 +19,9 @@ inline constexpr int kErrUnsafeFolder = -74;
 // The device's lock file cannot be used (not the lock held elsewhere: that is
 // kErrDeviceBusy); nothing was written.
 inline constexpr int kErrLockUnusable = -75;
+// The run ended without writing anything: a question was answered no, or the
+// update was closed before it began. Not success, so a script can tell.
+inline constexpr int kErrNotUpdated = -76;
 
 // The string id of a program error code, when the code is in the map.
 std::optional<int> ProgramErrorStringId(int code);

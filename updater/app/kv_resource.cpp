@@ -95,6 +95,8 @@ int CKvResource::GetErrorText(int code, std::string& text, bool useSelectedLangu
     if (code == kErrUnreadableFile || code == kErrUnsafeFolder || code == kErrLockUnusable)
         return LoadString(code == kErrUnreadableFile ? 3662 : code == kErrUnsafeFolder ? 3664 : 3665, text,
                           useSelectedLanguage);
+    if (code == kErrNotUpdated)
+        return LoadString(3670, text, useSelectedLanguage);
     if (code > 0 || code < -61)
         return -62;
     auto id = ProgramErrorStringId(code);
@@ -190,7 +192,7 @@ int CKvResource::OperationText(int code, std::string& text) {
     static const std::pair<int, int> fixed[] = {
         {2, 3163},  {3, 3164},  {4, 3648},  {5, 3173},  {6, 3166},  {51, 3138}, {52, 3167}, {53, 3181},
         {54, 3182}, {55, 3183}, {67, 3194}, {68, 3165}, {69, 3172}, {70, 3218}, {71, 3168}, {72, 3169},
-        {73, 3638}, {74, 3639}, {77, 3639}, {75, 3642}, {76, 3643}, {78, 3644}, {79, 3645}, {80, 3646},
+        {73, 3638}, {74, 3639}, {77, 3639}, {75, 3642}, {76, 3643}, {78, 3644}, {79, 3645}, {80, 3646}, {81, 3671},
     };
     for (auto [c, id] : fixed)
         if (c == code)

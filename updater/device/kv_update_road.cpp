@@ -107,11 +107,12 @@ int KvUpdateRoad::PrepareUpdate(std::uint16_t& flags) {
     if (found == kMediaNotInitialised && updater_.IsDeviceOpen() && !updater_.Cancelled()) {
         updater_.Log("The media of the device is not initialised: it will be initialised.");
         flags |= OP_INIT_MEDIA;
-    } else if (found == kImageMissing) {
-        // A firmware file that cannot be loaded is a failure, not an update
+    } else if (found != 0 && found != kMediaNotInitialised) {
+        // A search that failed (a firmware file that cannot be loaded, a
+        // download the player did not take) is a failure, not an update
         // that had nothing to do.
         flags = 0;
-        return kImageMissing;
+        return found;
     } else if (found != 0 || updater_.Cancelled()) {
         flags = 0;
         return 0;

@@ -21,6 +21,8 @@ constexpr int kLimitedFound = -68;
 constexpr int kNotSupported = -5;
 constexpr int kNoDevice = -26;
 constexpr int kNoHidDevice = -70;
+// "... your player needs to be in recovery mode" with the steps to get there.
+constexpr int kRecoveryByHand = -60;
 
 constexpr int kPollsAfterReset = 180;
 
@@ -313,6 +315,17 @@ int CKvUpdater::FindAndPrepareDevice(int interactive) {
                 break;
             }
             err = ResetToRecovery();
+            if (err == kNotSupported && mode_ == DeviceMode::LimitedMsc) {
+                // Its boot manager is not erased: the updater firmware comes
+                // back as a limited device too, whose drives the update
+                // cannot reach, and the player would be left in recovery
+                // mode. It stays as it is; the user can put it into
+                // recovery mode by hand.
+                Log("The Limited MSC device (SDK2.6xx) refused the reset to recovery mode: its boot manager is "
+                    "not erased and nothing was changed.");
+                err = kRecoveryByHand;
+                break;
+            }
             if (err == kNotSupported)
                 EraseBootManagerAndReset();
             Log("Waiting for a Player Recovery Class device or a HID device...");

@@ -29,8 +29,8 @@ struct Shown {
 // negative).
 class FakeDialog : public MainDialog {
 public:
-    explicit FakeDialog(std::vector<std::string>& calls, int readyAfterChecks)
-        : calls_(calls), readyAfter_(readyAfterChecks) {}
+    FakeDialog(std::vector<std::string>& calls, int readyAfterChecks, int detection, bool window)
+        : calls_(calls), readyAfter_(readyAfterChecks), detection_(detection), window_(window) {}
     void PumpMessages() override { ++pumps_; }
     void RunModal() override { calls_.push_back("modal"); }
     void ShowModeless(bool hidden) override { calls_.push_back(hidden ? "modeless hidden" : "modeless shown"); }
@@ -38,10 +38,14 @@ public:
     void Start() override { calls_.push_back("start after " + std::to_string(pumps_ - 1) + " checks"); }
     void Close() override { calls_.push_back("close"); }
     void RunUntilClosed() override { calls_.push_back("run until closed"); }
+    int DetectionResult() const override { return detection_; }
+    bool HasWindow() const override { return window_; }
 
 private:
     std::vector<std::string>& calls_;
     int readyAfter_;
+    int detection_;
+    bool window_;
     int pumps_ = 0;
 };
 
@@ -55,13 +59,15 @@ public:
         dialogLayout = layout;
         if (!withDialog)
             return nullptr;
-        return std::make_unique<FakeDialog>(dialogCalls, readyAfterChecks);
+        return std::make_unique<FakeDialog>(dialogCalls, readyAfterChecks, detectionResult, window);
     }
     bool RaiseMainWindow() override { return raise; }
     std::vector<Shown> shown;
     int dialogLayout = 0;
     bool withDialog = false;
     int readyAfterChecks = 0;
+    int detectionResult = 0;
+    bool window = true;
     std::vector<std::string> dialogCalls;
     bool raise = false;
 };
@@ -84,15 +90,22 @@ protected:
     RecordingUi ui_;
 };
 
+// Without a main dialog (no display, and no dialog without a window here)
+// the run says so and does not end as if it had updated.
+constexpr int kNoWindow = CKvUpdaterApplication::kNoWindowExit;
+
 TEST_F(StartupFixture, SilentLogRunWritesTitleVersionAndDriveTable) {
-    EXPECT_EQ(Run("/silent /log out.txt"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("/silent /log out.txt"), kNoWindow);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("No display to show the window on: nothing was updated."),
+              std::string::npos);
     EXPECT_TRUE(ui_.shown.empty());
     std::string log = ReadFile("out.txt");
     EXPECT_NE(log.find(": Firmware Update, Version: 1.824.0.000\r\n"), std::string::npos);
     EXPECT_NE(log.find(": gDriveArray[6]\r\n\r\n[0x0A] Data_t,        \"Data\", <>, <0>\r\n"), std::string::npos);
     EXPECT_NE(log.find("[0x70] System_t,      \"Firmware Img 3\", <firmware.sb>, <file_size>\r\n\r\n"),
               std::string::npos);
-    EXPECT_NE(log.find("nothing to show"), std::string::npos);
+    EXPECT_NE(log.find("No display to show the window on: nothing was updated."), std::string::npos);
 }
 
 TEST_F(StartupFixture, RefusedLogPathIsReportedAndLeftAlone) {
@@ -102,7 +115,7 @@ TEST_F(StartupFixture, RefusedLogPathIsReportedAndLeftAlone) {
     if (!link)
         std::filesystem::create_directory("log.txt");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(Run("/silent /log log.txt"), 0);
+    EXPECT_EQ(Run("/silent /log log.txt"), kNoWindow);
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("log.txt"), std::string::npos) << said;
     EXPECT_NE(said.find(link ? "symbolic link" : "not a regular file"), std::string::npos) << said;
@@ -124,7 +137,7 @@ TEST_F(StartupFixture, FailuresEndWithTheirCode) {
         {"", 9, false, -58, 1,
          "You must have administrative user priveleges in order to perform a firmware update."},
         {"/silent", 3, false, -58, 0, nullptr},
-        {"", 5, false, 0, 0, nullptr},  // a class without the administrator check
+        {"", 5, false, kNoWindow, 0, nullptr},  // a class without the administrator check
         {"/?", 9, false, 0, 1, nullptr},
     };
     for (const auto& c : cases) {
@@ -183,8 +196,8 @@ TEST_F(StartupFixture, SecondInstanceAsksTheFirstToComeForward) {
 }
 
 TEST_F(StartupFixture, LockIsFreedWithTheApplication) {
-    EXPECT_EQ(Run(""), 0);
-    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(Run(""), kNoWindow);
+    EXPECT_EQ(Run(""), kNoWindow);
     EXPECT_TRUE(ui_.shown.empty());
 }
 
@@ -278,8 +291,9 @@ public:
 // Start-up after the dialog is made: a modal run without "autostart"; with
 // it a modeless window (hidden when silent) whose START is pressed once it
 // is enabled, within 600 checks of 100 ms; a silent run with no player ready
-// by then closes its hidden window and ends with -53, a visible one stays
-// for the user.
+// by then closes its hidden window and ends with -53, or with the error that
+// ended its detection; a visible one stays for the user; a run without a
+// window ends as a silent one does.
 TEST_F(StartupFixture, DialogRunByTheSwitches) {
     auto* clock = new NoWaitClock;
     auto previous = hvx::platform::install_clock(std::unique_ptr<hvx::platform::Clock>(clock));
@@ -289,6 +303,8 @@ TEST_F(StartupFixture, DialogRunByTheSwitches) {
         int exitCode;
         std::vector<std::string> calls;
         long long waitedMs;
+        int detection = 0;
+        bool window = true;
     } cases[] = {
         {"", 0, 0, {"modal"}, 0},
         {"/autostart", 0, 0, {"modeless shown", "start after 0 checks", "run until closed"}, 0},
@@ -297,18 +313,27 @@ TEST_F(StartupFixture, DialogRunByTheSwitches) {
         {"/autostart", 601, 0, {"modeless shown", "run until closed"}, 60000},
         {"/silent", 5, 0, {"modeless hidden", "start after 5 checks", "run until closed"}, 500},
         {"/silent /log out.txt", -1, -53, {"modeless hidden", "close", "run until closed"}, 60000},
+        {"/silent", -1, -11, {"modeless hidden", "close", "run until closed"}, 60000, -11},
+        {"/silent", -1, -16, {"modeless hidden", "close", "run until closed"}, 60000, -16},
+        {"/silent", -1, -53, {"modeless hidden", "close", "run until closed"}, 60000, -43},
+        {"/autostart", -1, -53, {"modeless shown", "close", "run until closed"}, 60000, 0, false},
     };
     ui_.withDialog = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " ready after " + std::to_string(c.readyAfter));
         ui_.dialogCalls.clear();
         ui_.readyAfterChecks = c.readyAfter;
+        ui_.detectionResult = c.detection;
+        ui_.window = c.window;
         clock->elapsed = 0;
         EXPECT_EQ(Run(c.line), c.exitCode);
         EXPECT_EQ(ui_.dialogCalls, c.calls);
         EXPECT_EQ(clock->elapsed, c.waitedMs);
     }
-    EXPECT_TRUE(ui_.shown.empty());  // silent: the -53 goes to the log only
+    // Silent: the -53 goes to the log only; the run without a window says it
+    // on stderr.
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text.rfind("The device is not connected", 0), 0u);
     EXPECT_NE(ReadFile("out.txt").find("The device is not connected"), std::string::npos);
     hvx::platform::install_clock(std::move(previous));
 }

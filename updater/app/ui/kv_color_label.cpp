@@ -1,5 +1,7 @@
 #include "updater/app/ui/kv_color_label.h"
 
+#include <wx/dcclient.h>
+
 #include "updater/app/kv_color_blink.h"
 
 #include <wx/dcbuffer.h>
@@ -80,7 +82,11 @@ wxColour CKvColorLabel::CurrentBackgroundColour() const {
 }
 
 wxSize CKvColorLabel::DoGetBestSize() const {
-    wxSize extent = GetTextExtent(GetLabel());
+    // A label of several lines (the warning with the closing note) is as
+    // wide as its widest line and as high as all of them.
+    wxClientDC dc(const_cast<CKvColorLabel*>(this));
+    dc.SetFont(GetFont());
+    wxSize extent = dc.GetMultiLineTextExtent(GetLabel());
     return wxSize(extent.x + 4, extent.y + 4);
 }
 

@@ -22,6 +22,8 @@ inline constexpr int kOpModeChange = 77;
 inline constexpr int kOpReady = 78;
 inline constexpr int kOpConnectDevice = 79;
 inline constexpr int kOpSearching = 80;
+// The end of a run that wrote nothing ("Not updated").
+inline constexpr int kOpNotUpdated = 81;
 
 // The code ReportDriveOperation passes on for `base` and a drive-table index.
 int DriveOperationCode(int base, int driveIndex, int firstImage);

@@ -6,7 +6,6 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -40,22 +39,11 @@ wxRect to_wx(const KvRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
 
 int ShowMessage(CKvResource& resource, int type, const std::string& text, const std::string& details,
                 wxWindow* parent) {
+    // Every box is the program's own, with or without details: the system's
+    // box on GTK labels its buttons from GTK's catalogs, in English here,
+    // not from the program's string table.
     int id = caption_id(type);
     wxString caption = id ? LoadUiString(resource, id) : wxString();
-    if (details.empty()) {
-        long style = wxOK;
-        switch (type) {
-        case kMessageError: style = wxOK | wxICON_ERROR; break;
-        case kMessageInformation: style = wxOK | wxICON_INFORMATION; break;
-        case kMessageWarning: style = wxOK | wxICON_EXCLAMATION; break;
-        case kMessageQuestion: style = wxYES_NO | wxICON_QUESTION; break;
-        default: style = wxOK | wxICON_NONE; break;
-        }
-        wxMessageDialog box(parent, ToWx(text), caption, style);
-        int answer = box.ShowModal();
-        return answer == wxID_YES ? CKvMessageBox::kIdYes : answer == wxID_NO ? CKvMessageBox::kIdNo
-                                                                               : CKvMessageBox::kIdOk;
-    }
     CKvMessageBox box(resource, type, std::string(caption.utf8_str()), text, details, parent);
     return box.Run();
 }

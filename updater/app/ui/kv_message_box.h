@@ -1,6 +1,6 @@
 #pragma once
-// The program's message box: the plain system box when there are no details,
-// else CKvMessageBox with a collapsible "Details" area.
+// The program's message box, CKvMessageBox, in the program's language:
+// with a collapsible "Details" area when there are details.
 
 #include "updater/app/kv_message_layout.h"
 

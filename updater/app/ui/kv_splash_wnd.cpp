@@ -37,8 +37,7 @@ int CKvSplashWnd::OpenSplash(int durationMs, const ResourceModule& module, unsig
 CKvSplashWnd* CKvSplashWnd::Current() { return g_current; }
 
 CKvSplashWnd::CKvSplashWnd(wxWindow* parent, const wxBitmap& bitmap, std::vector<wxString> lines, int durationMs)
-    : wxFrame(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(10, 10),
-              wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : 0)),
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(10, 10), wxRESIZE_BORDER),
       bitmap_(bitmap),
       lines_(std::move(lines)),
       font_(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS).FaceName("MS Shell Dlg").Light()),
@@ -49,15 +48,25 @@ CKvSplashWnd::CKvSplashWnd(wxWindow* parent, const wxBitmap& bitmap, std::vector
     Hide();
     SetClientSize(bitmap_.GetWidth(), bitmap_.GetHeight() + bandHeight_);
     CentreOnScreen();
-    Show();
-    Refresh();
 
     Bind(wxEVT_PAINT, &CKvSplashWnd::OnPaint, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); });
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})
         Bind(type, [this](wxMouseEvent&) { Close(); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent&) { Close(); });
+    // The window manager's close box too.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Close(); });
     timer_.StartOnce(durationMs);
+    // OpenSplash returns at once; the modal run begins with the next events.
+    modalPending_ = true;
+    CallAfter(&CKvSplashWnd::RunModal);
+}
+
+void CKvSplashWnd::RunModal() {
+    modalPending_ = false;
+    if (!closing_)
+        ShowModal();
+    Destroy();
 }
 
 CKvSplashWnd::~CKvSplashWnd() {
@@ -73,7 +82,11 @@ void CKvSplashWnd::Close() {
     timer_.Stop();
     if (g_current == this)
         g_current = nullptr;
-    Destroy();
+    // The modal run (or its pending start) destroys the window.
+    if (IsModal())
+        EndModal(0);
+    else if (!modalPending_)
+        Destroy();
 }
 
 void CKvSplashWnd::OnPaint(wxPaintEvent&) {

@@ -1,10 +1,12 @@
 #pragma once
 // The splash About box: the configured bitmap with the product, legal notice
 // and version lines below it. It closes itself after its time, or at the
-// first mouse click or key press; at most one exists at a time.
+// first mouse click or key press; at most one exists at a time. It runs as
+// a modal window of its own: the main dialog's modal run holds the input
+// grab, and a window outside it would never see a click or a key.
 
 #include <wx/bitmap.h>
-#include <wx/frame.h>
+#include <wx/dialog.h>
 #include <wx/timer.h>
 
 #include <string>
@@ -14,7 +16,7 @@ namespace hvx::updater {
 
 class ResourceModule;
 
-class CKvSplashWnd : public wxFrame {
+class CKvSplashWnd : public wxDialog {
 public:
     static constexpr int kLineHeight = 16;
 
@@ -33,6 +35,7 @@ public:
 private:
     CKvSplashWnd(wxWindow* parent, const wxBitmap& bitmap, std::vector<wxString> lines, int durationMs);
     void OnPaint(wxPaintEvent& event);
+    void RunModal();
     void Close();
 
     wxBitmap bitmap_;
@@ -42,6 +45,7 @@ private:
     wxSize largestExtent_;
     wxTimer timer_;
     bool closing_ = false;
+    bool modalPending_ = false;
 };
 
 }  // namespace hvx::updater

@@ -13,6 +13,7 @@
 #include "updater/app/ui/kv_about.h"
 #include "updater/app/ui/kv_color_label.h"
 #include "updater/app/ui/kv_message_box.h"
+#include "updater/app/ui/kv_start_action.h"
 #include "updater/app/ui/kv_ui_resources.h"
 #include "updater/app/ui/kv_updater_dlg_poster.h"
 #include "updater/app/ui/kv_version_details_dlg.h"
@@ -64,6 +65,7 @@ private:
 constexpr int kAskStandardFormat = 3162;
 constexpr int kAskFormatAtStart = 3631;
 constexpr int kDatabaseNotice = 3636;
+constexpr int kClosingNote = 3672;
 constexpr int kYes = 6;
 }  // namespace
 
@@ -112,6 +114,12 @@ CKvUpdaterDlg::~CKvUpdaterDlg() {
 
 bool CKvUpdaterDlg::OnGuiThread() const { return wxThread::IsMain(); }
 
+bool CKvUpdaterDlg::SinkClosed() const {
+    // Close during an update leaves the window up until the update ends: it
+    // goes on showing the progress (and keeps repainting) meanwhile.
+    return cancel_.is_set() && !CKvProgress::IsActive();
+}
+
 void CKvUpdaterDlg::Post(std::function<void()> call) { poster_->Post(std::move(call)); }
 
 void CKvUpdaterDlg::Pump() {
@@ -144,7 +152,7 @@ void CKvUpdaterDlg::ReportDriveOperation(int base, int value, int driveIndex) {
 void CKvUpdaterDlg::SetOperation(int code, int value) {
     operation_ = code;
     operationValue_ = value;
-    if (cancel_.is_set())
+    if (SinkClosed())
         return;
     std::string text;
     app_.Resource()->OperationText(code, text);
@@ -163,7 +171,7 @@ void CKvUpdaterDlg::SetOperation(int code, int value) {
 }
 
 void CKvUpdaterDlg::ApplyOperation(int code, int value) {
-    if (cancel_.is_set())
+    if (SinkClosed())
         return;
     if (!animationMutex_) {
         operationBar_->SetRange(std::max(value, 1));
@@ -178,20 +186,20 @@ void CKvUpdaterDlg::ApplyOperation(int code, int value) {
 }
 
 void CKvUpdaterDlg::StepOperationBar() {
-    if (cancel_.is_set())
+    if (SinkClosed())
         return;
     const int next = operationBar_->GetValue() + 1;
     operationBar_->SetValue(next > operationBar_->GetRange() ? 0 : next);
 }
 
 void CKvUpdaterDlg::KeepAlive(int) {
-    if (cancel_.is_set() || !OnGuiThread())
+    if (SinkClosed() || !OnGuiThread())
         return;
     Pump();
 }
 
 void CKvUpdaterDlg::StepIt() {
-    if (cancel_.is_set())
+    if (SinkClosed())
         return;
     if (!OnGuiThread()) {
         Post([this] { StepIt(); });
@@ -251,21 +259,7 @@ void CKvUpdaterDlg::CheckFullErase() {
         fullErase_->SetValue(true);
 }
 
-bool CKvUpdaterDlg::AskYesNo(int id) {
-    std::string text;
-    app_.Resource()->LoadString(id, text);
-    std::string logged;
-    app_.Resource()->LoadString(id, logged, true);
-    // A run without boxes takes the answer that lets the update go on, as
-    // "default" does for the questions it skips.
-    if (app_.CmdLine()->Silent()) {
-        updater_.Log(logged + " Yes (silent)");
-        return true;
-    }
-    const bool yes = app_.ShowMessage(kMessageQuestion, text) == kYes;
-    updater_.Log(logged + (yes ? " Yes" : " No"));
-    return yes;
-}
+bool CKvUpdaterDlg::AskYesNo(int id) { return AskUpdateQuestion(app_, id); }
 
 bool CKvUpdaterDlg::GoOnWithout(const std::vector<KvUnkeptFile>& files) {
     std::string list;
@@ -288,7 +282,7 @@ bool CKvUpdaterDlg::GoOnWithout(const std::vector<KvUnkeptFile>& files) {
 }
 
 void CKvUpdaterDlg::ResetProgress() {
-    if (cancel_.is_set())
+    if (SinkClosed())
         return;
     operationBar_->SetValue(0);
     if (overallBar_)
@@ -348,7 +342,7 @@ void CKvUpdaterDlg::OnStart() {
     operationBar_->SetRange(12);
     operationBar_->SetValue(0);
     platform::Thread animation([poster = poster_, mutex = animationMutex_, animationStop, this] {
-        while (!animationStop->wait(std::chrono::milliseconds(500)) && !cancel_.is_set()) {
+        while (!animationStop->wait(std::chrono::milliseconds(500))) {
             if (!mutex->try_lock_for(std::chrono::milliseconds(1000)))
                 continue;
             poster->Post([this] { StepOperationBar(); });
@@ -356,44 +350,31 @@ void CKvUpdaterDlg::OnStart() {
         }
         std::lock_guard<std::timed_mutex> hold(*mutex);
         poster->Post([this] {
-            if (!cancel_.is_set())
+            if (!closed_)
                 operationBar_->SetValue(0);
         });
     });
 
-    KvUpdateSwitches switches;
-    switches.defaultAnswers = cmd.Default() != 0;
-    switches.eraseMedia = cmd.EraseMedia() != 0;
-    switches.recover2dd = cmd.TwoDataDrives() != 0;
     lastRoadReport_ = 0;
-    int result = 0;
+    KvStartOutcome outcome;
     {
         platform::Clock*& clock = updater_.SearchDevices().clock;
         platform::Clock* const searchClock = clock;
         KeepAliveClock pauses(searchClock ? *searchClock : platform::clock(), [this] { KeepAlive(0); });
         clock = &pauses;
-        KvUpdateRoad road(updater_, *this, switches);
-        result = road.DoUpdate();
+        KvUpdateRoad road(updater_, *this, SwitchesOf(cmd));
+        const int result = road.DoUpdate();
         clock = searchClock;
         flags_ = road.Flags();
         animationStop->set();
         animation.wait_for(std::chrono::milliseconds(3000));
         animationMutex_.reset();
-        if (result != 0) {
-            app_.SetUpdateResult(result);
-            // The road reports what ends its preparation itself.
-            if (lastRoadReport_ != result)
-                app_.ReportError(result);
-        }
-        // Anything written ends with the player started again.
-        if (flags_ != 0)
-            if (CKvUsbMscDev* msc = updater_.MscDevice())
-                msc->ChipReset();
+        outcome = FinishStart(app_, result, flags_, lastRoadReport_);
     }
     End();
-    if (result == 0) {
-        SetOperation(kOpComplete, 1);
-        KeepAlive(0);
+    SetOperation(outcome.StatusCode(), 1);
+    KeepAlive(0);
+    if (outcome.end == KvStartEnd::Complete) {
         std::uint16_t chip = 0xFFFF;
         if (CKvUsbMscDev* msc = updater_.MscDevice(); !msc || msc->GetChipMajorRevId(chip) != 0)
             chip = 0xFFFF;
@@ -404,14 +385,26 @@ void CKvUpdaterDlg::OnStart() {
             if (!cmd.Silent())
                 app_.ShowMessage(kMessageInformation, text);
         }
-    } else {
-        SetOperation(kOpError, 1);
-        KeepAlive(0);
     }
     start_->Disable();
     EnableOptions(false);
     if (cmd.Autoquit() || closeRequested_)
         CloseAction();
+    else if (outcome.end != KvStartEnd::Complete)
+        ResumeDetection();
+}
+
+void CKvUpdaterDlg::ResumeDetection() {
+    // A START that did not update tells the user to reconnect the player and
+    // press START again: the detection waits for that device change (the
+    // end's status stays until it comes).
+    if (detection_ || closed_)
+        return;
+    stop_.reset();
+    wake_.reset();
+    pauseBeforeDetection_ = false;
+    busy_ = 0;
+    StartDetectionThread();
 }
 
 // --- Close, Escape, close box ---
@@ -455,9 +448,16 @@ void CKvUpdaterDlg::OnCloseWindow(wxCloseEvent& event) {
         // under way finish, and the window closes once the update is done.
         if (event.CanVeto())
             event.Veto();
-        closeRequested_ = true;
-        cancel_.set();
-        updater_.Log("Close requested during the update: the window closes when the update has ended.");
+        if (!closeRequested_) {
+            closeRequested_ = true;
+            cancel_.set();
+            updater_.Log("Close requested during the update: the window closes when the update has ended.");
+            // The warning says so as well, under the one it shows.
+            warning_->SetLabel(Text(3637) + "\n" + Text(kClosingNote));
+            warning_->InvalidateBestSize();
+            Layout();
+            Fit();
+        }
         return;
     }
     CloseAction();

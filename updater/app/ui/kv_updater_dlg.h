@@ -95,6 +95,8 @@ public:
     int DetectionsDone() const { return detections_.load(); }
     bool DetectionBusy() const { return busy_.load() != 0; }
     bool CancelSet() const { return cancel_.is_set(); }
+    // The result of the last detection shown (0 when it found nothing wrong).
+    int LastDetectionResult() const { return lastDetection_; }
     const KvDeviceDetails& Details() const { return details_; }
     // How long Close waits for the detection thread (tests shorten nothing:
     // the bound is the product's).
@@ -120,6 +122,7 @@ private:
     void ShowDataArea(const KvDataArea& area);
     void ClearDevicePanels();
     bool StopDetection(int waitMs);
+    void ResumeDetection();
     int ReadVersions(std::string& current, std::string& upgrade);
 
     // On the window's thread.
@@ -131,6 +134,8 @@ private:
     void SetValue(int id, const std::string& text);
     void Pump();
     bool OnGuiThread() const;
+    // The sink does nothing more: Close was pressed and no update holds the window.
+    bool SinkClosed() const;
 
     void OnStartButton(wxCommandEvent&);
     void OnCloseButton(wxCommandEvent&);
@@ -174,6 +179,7 @@ private:
     std::atomic<int> operationValue_{0};
     int totalSteps_ = 0;
     int lastRoadReport_ = 0;
+    int lastDetection_ = 0;
     std::vector<std::uint16_t> languages_;
     KvDeviceDetails details_;
 

@@ -105,6 +105,10 @@ void CKvUpdaterDlg::DetectDevice() {
     // counterpart here: no Linux desktop raises such a window while a
     // player is re-enumerated, so the closer stays a seam that does nothing.
 
+    // A player whose media is erased (never initialised, or an update cut
+    // off between its erase and the allocation) is found as the update
+    // finds it, so that START can initialise it.
+    updater_.SearchDevices().mscOptions.acceptUninitializedMedia = true;
     const int result = updater_.FindAndPrepareDevice(0);
     animationStop->set();
     animation.wait_for(std::chrono::milliseconds(3000));
@@ -139,6 +143,7 @@ void CKvUpdaterDlg::ApplyDetection(int result, int versions, const std::string& 
         if (overallBar_)
             overallBar_->SetValue(0);
     }
+    lastDetection_ = result;
     if (result != 0)
         app_.ReportError(result);
     if (versions == 0) {
@@ -178,6 +183,11 @@ void CKvUpdaterDlg::ClearDevicePanels() {
     SetEnabled(kIdProtocolLabel, false);
     SetValue(1073, std::string());
     SetEnabled(1082, false);
+    // The data area is the player's too: it greys out with the other panels.
+    for (const auto& row : kDataRows) {
+        SetValue(row[1], std::string());
+        SetEnabled(row[0], false);
+    }
     for (int id : kNandRows)
         if (wxWindow* window = FindWindow(id))
             window->Hide();

@@ -129,6 +129,10 @@ void CKvUpdaterDlg::BuildControls() {
         left->Add(overallBar_, 0, wxEXPAND | wxTOP, kGap);
     }
     status_ = new wxTextCtrl(this, kIdStatus, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    // The read-only fields only show values: with the buttons disabled during
+    // an update the focus (and a caret) would land in them.
+    for (wxTextCtrl* shown : {current_, upgrade_, status_})
+        shown->SetCanFocus(false);
     left->Add(status_, 0, wxEXPAND | wxTOP, kGap);
     warning_ = new CKvColorLabel(this, kIdWarning, wxString());
     left->Add(warning_, 0, wxEXPAND | wxTOP | wxRESERVE_SPACE_EVEN_IF_HIDDEN, kGap);

@@ -1,6 +1,9 @@
 #include "updater/app/ui/kv_wx_updater_ui.h"
 
 #include "updater/app/kv_resource.h"
+#include "updater/app/kv_updater.h"
+#include "updater/app/kv_cmd_line.h"
+#include "updater/app/ui/kv_headless_dialog.h"
 #include "updater/app/ui/kv_message_box.h"
 #include "updater/app/ui/kv_updater_dlg.h"
 
@@ -19,17 +22,22 @@ int WxUpdaterUi::ShowMessage(int type, const std::string& text, const std::strin
 }
 
 bool WxUpdaterUi::RaiseMainWindow() {
-    // Runs on a service thread: only the GUI thread may touch windows.
-    if (!wxTheApp)
+    // Runs on a service thread: only the GUI thread may touch windows. The
+    // answer is given now; the window comes forward on its own thread.
+    if (!wxTheApp || !raisable_)
         return false;
-    wxTheApp->CallAfter([] {
-        if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
-            if (top->IsIconized())
-                top->Iconize(false);
-            top->Raise();
-        }
+    CKvUpdaterApplication* app = app_;
+    wxTheApp->CallAfter([app] {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow());
+        if (!top)
+            return;
+        if (top->IsIconized())
+            top->Iconize(false);
+        top->Raise();
+        if (app && app->Updater())
+            app->Updater()->Log("Another start of the program asked this window to come to the front.");
     });
-    return false;  // no main window yet: the later instance reports it
+    return true;
 }
 
 namespace {
@@ -60,6 +68,7 @@ public:
             dialog_->Show();
     }
     bool StartEnabled() const override { return dialog_ && dialog_->StartEnabled(); }
+    int DetectionResult() const override { return dialog_ ? dialog_->LastDetectionResult() : 0; }
     void Start() override {
         if (dialog_)
             dialog_->OnStart();
@@ -91,7 +100,14 @@ std::unique_ptr<MainDialog> WxUpdaterUi::CreateMainDialog(CKvUpdaterApplication&
     auto* dialog = new CKvUpdaterDlg(app, layout);
     if (wxTheApp)
         wxTheApp->SetTopWindow(dialog);
+    raisable_ = !app.CmdLine()->Silent();
     return std::make_unique<WxMainDialog>(dialog);
+}
+
+std::unique_ptr<MainDialog> ConsoleUpdaterUi::CreateMainDialog(CKvUpdaterApplication& app, int layout) {
+    if (!app.CmdLine()->Autostart())
+        return nullptr;
+    return std::make_unique<KvHeadlessDialog>(app, layout);
 }
 
 int ConsoleUpdaterUi::ShowMessage(int type, const std::string& text, const std::string& details) {

@@ -139,20 +139,32 @@ TEST(SearchRoads, MtpResetToUpdaterOn62xx) {
     }
 }
 
-TEST(SearchRoads, MtpAndLimitedAreRecoveredInteractively) {
+// An MTP player is reset into recovery mode and comes back as the updater
+// drive. A limited one (protocol 2) refuses the reset: its boot manager is
+// not erased (the updater would come back as a limited device whose drives
+// the update cannot reach, leaving the player in recovery mode), and the
+// search ends with -60, the steps to put it into recovery mode by hand.
+TEST(SearchRoads, MtpIsRecoveredInteractivelyAndLimitedIsLeftAsItIs) {
     struct Case {
         PlayerMode mode;
         std::uint8_t protocol;
-        Lines reset;
+        Lines lines;
+        int result;
+        const char* after;  // the mode the player is in afterwards
     };
     const Case cases[] = {
         {PlayerMode::Mtp, 4,
-         {"Found MTP device.", "Found MTP device.", kResetRec, "Sending ResetToRecovery(0x97F3) cmd to MTP device. (PASS)"}},
+         Join({{kLooking, "Found MTP device.", "Found MTP device.", kResetRec,
+                "Sending ResetToRecovery(0x97F3) cmd to MTP device. (PASS)", kWaitBoot, kFoundRec},
+               RecoveryDownloadToUpdater()}),
+         0, "updater"},
         {PlayerMode::Hostlink, 2,
-         {"Found Limited MSC device (SDK2.6xx).", "Found Limited MSC device (SDK2.6xx).", kResetRec,
+         {kLooking, "Found Limited MSC device (SDK2.6xx).", "Found Limited MSC device (SDK2.6xx).", kResetRec,
           "Sending ResetToRecovery(0x42) cmd to MSC device. (FAIL)",
-          "Trying to Erase BootManager and Reset Chip to force Recovery mode on 62xx.",
-          "Sending EraseLogicalDrive(BootManager) and ChipReset cmds to MSC device."}},
+          "The Limited MSC device (SDK2.6xx) refused the reset to recovery mode: its boot manager is not erased and "
+          "nothing was changed.",
+          "ERROR! Failed to InitializeDeviceInterface(). error: 0xFFFFFFC4(-60)"},
+         -60, "hostlink"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(sim::player_mode_name(c.mode));
@@ -161,9 +173,9 @@ TEST(SearchRoads, MtpAndLimitedAreRecoveredInteractively) {
         s.protocol_major = c.protocol;
         r.Make(c.mode, {}, {}, s);
         r.clock.cancelAfterMs = 60'000;
-        EXPECT_EQ(r.U().FindAndPrepareDevice(1), 0);
-        EXPECT_EQ(r.SearchLines(), Join({{kLooking}, c.reset, {kWaitBoot, kFoundRec}, RecoveryDownloadToUpdater()}));
-        EXPECT_EQ(r.Mode(), "updater");
+        EXPECT_EQ(r.U().FindAndPrepareDevice(1), c.result);
+        EXPECT_EQ(r.SearchLines(), c.lines);
+        EXPECT_EQ(r.Mode(), c.after);
     }
 }
 

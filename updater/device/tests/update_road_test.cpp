@@ -104,14 +104,31 @@ TEST(UpdateRoad, NoPlayerIsMinus53) {
     EXPECT_EQ(road.Flags(), 0);
 }
 
-TEST(UpdateRoad, MissingFirmwareImageIsMinus11) {
-    SearchRig r;
-    r.Make(PlayerMode::Updater);
-    std::filesystem::remove("firmware.sb");
-    KvOptionsFace face;
-    KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
-    EXPECT_EQ(road.DoUpdate(), -11);
-    EXPECT_EQ(face.reported, std::vector<int>{-11});
+// A search that fails ends the road with its code, reported, and nothing
+// written: never a finished update with nothing done.
+TEST(UpdateRoad, FailedSearchEndsWithItsCode) {
+    struct Case {
+        const char* what;
+        PlayerMode mode;
+        std::map<std::string, std::string> keys;
+        bool removeFirmware;
+        int code;
+    };
+    const Case cases[] = {
+        {"firmware file missing", PlayerMode::Updater, {}, true, -11},
+        {"HID download times out", PlayerMode::Hid, {{"write_timeout_at", "3"}}, false, -16},
+    };
+    for (const Case& c : cases) {
+        SearchRig r;
+        r.Make(c.mode, c.keys);
+        if (c.removeFirmware)
+            std::filesystem::remove("firmware.sb");
+        KvOptionsFace face;
+        KvUpdateRoad road(r.U(), face, {}, r.dir.path() / "state");
+        EXPECT_EQ(road.DoUpdate(), c.code) << c.what << ::testing::PrintToString(r.SearchLines());
+        EXPECT_EQ(face.reported, std::vector<int>{c.code}) << c.what;
+        EXPECT_EQ(road.Flags(), 0) << c.what;
+    }
 }
 
 // A whole update with erase and format keeps the hidden drives' content.

@@ -160,6 +160,10 @@ int RunUpdateAll(const Options& options) {
             args.push_back("--yes");
         if (options.dropUnreadable)
             args.push_back("--drop-unreadable");
+        if (options.timeoutGiven) {
+            args.push_back("--timeout");
+            args.push_back(std::to_string(options.timeoutSeconds));
+        }
         args.push_back("update");
         w.output = fs::path(scratch) / (w.name + ".out");
         platform::ChildStart started = platform::start_own_program(args, w.output.string());

@@ -9,6 +9,10 @@ namespace hvx::kvdevice {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Interrupted by the user (Ctrl+C), as the shells report a SIGINT.
+inline constexpr int kExitInterrupted = 130;
+// How long update and prepare wait for a player to be ready, by default.
+inline constexpr int kDefaultTimeoutSeconds = 300;
 
 struct Options {
     std::string command;
@@ -28,6 +32,9 @@ struct Options {
     bool dropUnreadable = false;  // --drop-unreadable
     bool all = false;             // --all
     std::optional<std::string> log;  // --log FILE (--all: a folder), absolute
+    // update, prepare: seconds a search may wait for the player (--timeout)
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    bool timeoutGiven = false;
     // restore
     std::optional<std::string> image;  // settings.bin or janus.bin
 };

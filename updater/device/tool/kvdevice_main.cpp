@@ -47,7 +47,7 @@ const char* kUsage =
     "  prepare              bring the player into a mode that takes firmware: reset it into\n"
     "                       recovery mode, download the updater image (--dir), wait for its drive\n"
     "  update [--format] [--erase-media] [--default] [--yes] [--drop-unreadable] [--log FILE]\n"
-    "         [--all]\n"
+    "         [--timeout S] [--all]\n"
     "                       the whole update: bring the player into a mode that takes firmware,\n"
     "                       keep its hidden drives, write the firmware (--format: format the data\n"
     "                       area, --erase-media: erase the whole media first), put the hidden\n"
@@ -72,6 +72,9 @@ const char* kUsage =
     "                       or a name no copy can hold): they are lost; without it such an update\n"
     "                       stops before the erase and names them\n"
     "  --log FILE           the updater's log of the update (--all: a folder, one log per player)\n"
+    "  --timeout S          update, prepare: give up when no player is ready after S seconds\n"
+    "                       (default 300); nothing is written to it. Ctrl+C stops a search\n"
+    "                       the same way (exit 130)\n"
     "  --json               print the result as one JSON object (update: progress events before\n"
     "                       it, one object a line)\n"
     "  --verbose            print the device log to standard error\n"
@@ -79,7 +82,7 @@ const char* kUsage =
     "  -h, --help           this text\n"
     "  --version            the program's version\n"
     "\n"
-    "Exit status: 0 success, 1 the device step failed, 2 bad usage.\n";
+    "Exit status: 0 success, 1 the device step failed, 2 bad usage, 130 interrupted.\n";
 
 // What is wrong, then where to read more: the usage text is for --help.
 int Usage(const std::string& problem) {
@@ -129,6 +132,16 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             std::error_code ec;
             options.log = std::filesystem::absolute(*v, ec).string();
+        } else if (a == "--timeout") {
+            const std::string* v = value("--timeout");
+            if (!v)
+                return kExitUsage;
+            char* end = nullptr;
+            const long seconds = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || *end != '\0' || seconds < 1 || seconds > 86400)
+                return Usage("--timeout is a number of seconds from 1 to 86400, not \"" + *v + "\"");
+            options.timeoutSeconds = static_cast<int>(seconds);
+            options.timeoutGiven = true;
         } else if (a == "--image") {
             const std::string* v = value("--image");
             if (!v)
@@ -205,6 +218,8 @@ int main(int argc, char** argv) {
                      "update command");
     if (options.all && (options.drive || options.serial))
         return Usage("--all updates every player: give no --drive or --serial with it");
+    if (options.timeoutGiven && options.command != "update" && options.command != "prepare")
+        return Usage("--timeout belongs to the update and prepare commands");
     if (options.image && options.command != "restore")
         return Usage("--image belongs to the restore command");
     if ((options.fileSystem || options.label) && options.command != "format")

@@ -7,6 +7,7 @@
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
+#include "updater/device/tool/kvdevice_bound.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_setup.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
@@ -122,9 +123,10 @@ int RunSearch(const Options& options) {
     Report report;
     report.Text("command", options.command);
     int result = 0;
-    if (options.command == "detect")
+    SearchBound bound(updater, options.timeoutSeconds);
+    if (options.command == "detect") {
         result = updater.FindDevice(SearchKind::Any);
-    else {
+    } else {
         // As the program does it: the background detection at start-up (which
         // resets a running player as the configuration says), then the
         // update's own search.
@@ -143,13 +145,26 @@ int RunSearch(const Options& options) {
     char letter = 0;
     if (updater.GetDataDriveLetter(letter) == 0 && letter)
         report.Text("drive", std::string(1, letter) + ":");
+    const bool stopped = !ok && (bound.Interrupted() || bound.TimedOut());
+    if (stopped) {
+        const std::string message =
+            bound.Interrupted()
+                ? std::string("interrupted: the search stopped")
+                : "no player was ready within " + std::to_string(options.timeoutSeconds) + " seconds (--timeout)";
+        updater.Log(message + ".");
+        std::cerr << "kvdevice: " << message << "; the player is in " << ModeName(mode)
+                  << " mode now (kvdevice detect shows it)\n";
+        report.Text("error", bound.Interrupted() ? "interrupted" : "timeout");
+    }
     report.Flag("ok", ok);
     updater.CloseDevice();
     if (options.json)
         report.PrintJson(std::cout);
     else
         report.PrintText(std::cout);
-    return ok ? kExitOk : kExitFailed;
+    if (ok)
+        return kExitOk;
+    return stopped && bound.Interrupted() ? kExitInterrupted : kExitFailed;
 }
 
 }  // namespace hvx::kvdevice

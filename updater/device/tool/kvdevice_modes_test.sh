@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kvdevice detect and prepare on the virtual bus: a player in every mode is
 # detected in that mode, and prepare brings it into updater mode with the
-# sample deployment's updater image.
+# sample deployment's updater image (a limited one stays as it is).
 set -u
 kvdevice=$1
 hvxsim=$2
@@ -19,9 +19,12 @@ for mode in hostlink limited updater mtp recovery hid; do
   grep -qx "mode: $mode" <<<"$out" || { echo "FAIL: detect $mode: $out"; fail=1; }
   out=$(HVX_SIM="$bus" "$kvdevice" --dir "$sample" --json prepare)
   rc=$?
-  expected='"mode":"updater","mode_text":"UPD"'
-  [ $rc -eq 0 ] && grep -q "$expected" <<<"$out" || { echo "FAIL: prepare from $mode (rc $rc): $out"; fail=1; }
-  grep -q "^mode:        updater" <<<"$("$hvxsim" --dir "$bus" show p)" || { echo "FAIL: $mode player not in updater mode"; fail=1; }
+  # A limited player refuses the reset into recovery mode; its boot manager
+  # is left alone (-60: the steps to put it into recovery mode by hand).
+  expected='"mode":"updater","mode_text":"UPD"' want_rc=0 after=updater
+  [ "$mode" = limited ] && expected='"mode":"limited","mode_text":"LIM","result":-60' want_rc=1 after=hostlink
+  [ $rc -eq $want_rc ] && grep -q "$expected" <<<"$out" || { echo "FAIL: prepare from $mode (rc $rc): $out"; fail=1; }
+  grep -q "^mode:        $after" <<<"$("$hvxsim" --dir "$bus" show p)" || { echo "FAIL: $mode player not in $after mode"; fail=1; }
 done
 # Nothing plugged in: detect says so and fails.
 mkdir -p "$dir/empty"

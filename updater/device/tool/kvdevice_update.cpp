@@ -10,6 +10,7 @@
 #include "updater/app/kv_updater.h"
 #include "updater/device/kv_update_road.h"
 #include "updater/device/kv_usb_msc_dev_files.h"
+#include "updater/device/tool/kvdevice_bound.h"
 #include "updater/device/tool/kvdevice_modes.h"
 #include "updater/device/tool/kvdevice_progress.h"
 #include "updater/device/tool/kvdevice_report.h"
@@ -179,6 +180,22 @@ private:
     CKvResource* resource_;
 };
 
+// A search that was stopped (--timeout, Ctrl+C) before anything was written.
+int SearchStopped(Outcome& out, const SearchBound& bound, const Options& options, CKvUpdater& updater) {
+    const std::string state = "nothing was written to it; kvdevice detect shows the mode it is in now";
+    if (bound.Interrupted()) {
+        updater.Log("Interrupted (Ctrl+C): the update stopped before anything was written.");
+        return out.FailWith("interrupted: the update stopped before anything was written; " + state, "interrupted",
+                            kExitInterrupted);
+    }
+    updater.Log("No player was ready within " + std::to_string(options.timeoutSeconds) +
+                " seconds (--timeout): the update stopped.");
+    return out.FailWith("no player was ready to update within " + std::to_string(options.timeoutSeconds) +
+                            " seconds (--timeout): it did not come back after a reset, or is not plugged in; " +
+                            state,
+                        "timeout");
+}
+
 std::string PlayerLine(const Player& p) {
     return std::string("\n  ") + p.letter + ": " + (p.mode ? "updater" : "hostlink") + " mode" +
            (p.serial.empty() ? "" : ", serial " + CompactSerial(p.serial));
@@ -291,7 +308,11 @@ int RunUpdate(const Options& options) {
     SearchTurn turn;
     if (!turn.Take())
         return out.FailWith("another kvdevice update kept the bus's search for 30 minutes; try again", "busy");
-    face.claimed = [&turn] { turn.Release(); };
+    SearchBound bound(updater, options.timeoutSeconds);
+    face.claimed = [&turn, &bound] {
+        turn.Release();
+        bound.Disarm();
+    };
 
     std::string started;
     c->resource->LoadString(kStringDownloadStarted, started);
@@ -328,6 +349,8 @@ int RunUpdate(const Options& options) {
     }
     if (options.log)
         out.report.Text("log", *options.log);
+    if (road.Flags() == 0 && (bound.Interrupted() || bound.TimedOut()))
+        return SearchStopped(out, bound, options, updater);
     if (face.refused)
         return out.FailWith("the update needs an answer to \"" + face.refusedText +
                                 "\" and there is no terminal to ask; nothing was written. Give --yes to answer "

@@ -159,7 +159,7 @@ protected:
                     // Every status text an update shows, in the status field.
                     std::vector<std::string> problems;
                     wxWindow& status = *dialog.FindWindow(CKvUpdaterDlg::kIdStatus);
-                    for (int code = 1; code <= 80; ++code) {
+                    for (int code = 1; code <= kOpNotUpdated; ++code) {
                         std::string text;
                         r.resource.OperationText(code, text);
                         if (text.empty())

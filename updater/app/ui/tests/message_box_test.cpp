@@ -247,51 +247,70 @@ TEST(MessageBox, EveryLanguageShowsItsTextsWhole) {
     }
 }
 
-// Answers the plain system box (it cannot be ended by EndModal on GTK).
-class AnswerHook : public wxModalDialogHook {
-public:
-    explicit AnswerHook(int answer) : answer_(answer) { Register(); }
-    ~AnswerHook() override { Unregister(); }
-    int seen = 0;
-    wxString caption;
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        ++seen;
-        caption = dialog->GetTitle();
-        return answer_;
+// Every box is the program's own, in the user's language, with or without
+// details: a question is answered from the keyboard alone with the
+// mnemonics of its string table (Alt+J for "&Ja"), and an information box
+// ends with Return.
+TEST(ShowMessage, EveryBoxIsTheOwnInTheUsersLanguage) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::uint16_t language;
+        char yes;  // the mnemonic of string 4014
+    } cases[] = {{0x0409, 'y'}, {0x0407, 'j'}, {0x040C, 'o'}, {0x0C0A, 's'}, {0x0410, 's'},
+                 {0x0411, 'y'}, {0x0412, 'y'}, {0x0804, 'y'}, {0x0404, 'y'}};
+    for (const Case& c : cases) {
+        // The other languages' boxes differ only in their texts.
+        const bool english = c.language == 0x0409;
+        for (const char* details : {"", "All files are lost."}) {
+            if (!english && *details)
+                continue;
+            for (char key : {c.yes, 'n', '\r'}) {
+                if (!english && key == '\r')
+                    continue;
+                SCOPED_TRACE(std::to_string(c.language) + " details \"" + details + "\" key " + std::string(1, key));
+                ProductResources r(c.language);
+                std::string yesText, okText;
+                r.resource.LoadString(4014, yesText);
+                r.resource.LoadString(4016, okText);
+                const int type = key == '\r' ? kMessageInformation : kMessageQuestion;
+                std::string label;
+                bool pressed = false;
+                wxTheApp->CallAfter([&] {
+                    wxDialog* box = nullptr;
+                    hvx::testing::run_event_loop_until(
+                        [&] {
+                            for (wxWindow* top : wxTopLevelWindows)
+                                if (auto* own = dynamic_cast<CKvMessageBox*>(top); own && own->IsModal())
+                                    box = own;
+                            return box && box->IsShownOnScreen();
+                        },
+                        60s);
+                    if (!box)
+                        return;
+                    wxWindow* button = box->FindWindow(type == kMessageQuestion ? CKvMessageBox::kIdYes
+                                                                                : CKvMessageBox::kIdOk);
+                    label = std::string(button->GetLabel().utf8_str());
+                    // Focus goes where the pointer is on a bare server: point at the box first.
+                    wxUIActionSimulator sim;
+                    wxWindow* text = box->FindWindow(CKvMessageBox::kIdText);
+                    sim.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(2, 2));
+                    sim.MouseClick();
+                    hvx::testing::run_event_loop_for(100ms);
+                    if (key == '\r')
+                        sim.Char(WXK_RETURN);
+                    else
+                        sim.Char(key, wxMOD_ALT);
+                    pressed = true;
+                    if (!hvx::testing::run_event_loop_until([&] { return !box->IsModal(); }, 60s))
+                        box->EndModal(99);
+                });
+                const int answer = ShowMessage(r.resource, type, "Sure?", details, nullptr);
+                EXPECT_TRUE(pressed);
+                EXPECT_EQ(label, type == kMessageQuestion ? yesText : okText);
+                EXPECT_EQ(answer, key == c.yes ? 6 : key == 'n' ? 7 : 1);
+            }
+        }
     }
-    void Exit(wxDialog*) override {}
-
-private:
-    int answer_;
-};
-
-TEST(ShowMessage, WithoutDetailsUsesTheSystemBox) {
-    ProductResources r;
-    {
-        AnswerHook hook(wxID_YES);
-        EXPECT_EQ(ShowMessage(r.resource, kMessageQuestion, "Sure?", "", nullptr), 6);
-        EXPECT_EQ(hook.seen, 1);
-        EXPECT_EQ(hook.caption, "Option");
-    }
-    {
-        AnswerHook hook(wxID_NO);
-        EXPECT_EQ(ShowMessage(r.resource, kMessageQuestion, "Sure?", "", nullptr), 7);
-    }
-    {
-        AnswerHook hook(wxID_OK);
-        EXPECT_EQ(ShowMessage(r.resource, kMessageInformation, "Done", "", nullptr), 1);
-        EXPECT_EQ(hook.caption, "Information");
-    }
-}
-
-TEST(ShowMessage, WithDetailsUsesTheOwnBox) {
-    ProductResources r;
-    AnswerHook hook(wxID_OK);  // the own box is modal too: the hook sees it
-    wxTheApp->CallAfter([] {});
-    EXPECT_EQ(ShowMessage(r.resource, kMessageError, "Main", "Details", nullptr), 1);
-    EXPECT_EQ(hook.caption, "Error");
 }
 
 }  // namespace

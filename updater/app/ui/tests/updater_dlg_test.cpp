@@ -12,7 +12,9 @@
 #include "platform/updater_services.h"
 #include "test_support/wx_test_support.h"
 #include "updater/app/kv_application.h"
+#include "updater/app/kv_error_maps.h"
 #include "updater/app/kv_updater.h"
+#include "updater/app/ui/kv_color_label.h"
 #include "updater/app/ui/kv_updater_dlg.h"
 #include "updater/app/ui/kv_wx_updater_ui.h"
 #include "updater/device/tests/search_rig.h"
@@ -139,6 +141,9 @@ public:
             d.mscOptions.makeTransport = [this](CKvUpdater* updater) -> std::unique_ptr<CKvScsi> {
                 auto t = std::make_unique<CKvScsi_Nt>(updater, drives.get(), disks.get());
                 t->SetRetryPause(0ms);
+                // As the platform's transport: erased media is found when
+                // the search asks for it.
+                t->SetAcceptUninitializedMedia(updater->SearchDevices().mscOptions.acceptUninitializedMedia);
                 return t;
             };
             d.bootOptions = {boot.get(), 9};
@@ -150,8 +155,11 @@ public:
     }
     ~DialogRig() { platform::install(std::move(previousPlatform)); }
 
-    void AddPlayer(const std::string& name, PlayerMode mode, std::map<std::string, std::string> keys = {}) {
+    // `blank`: its media erased (no allocation table, not initialised).
+    void AddPlayer(const std::string& name, PlayerMode mode, std::map<std::string, std::string> keys = {},
+                   bool blank = false) {
         sim::SimFolder::CreateOptions c;
+        c.blank_media = blank;
         c.description = sim::with_mode(sim::player_description(false), mode);
         c.description.extra["return_delay_ms"] = "0";
         for (auto& [k, v] : keys)
@@ -385,6 +393,96 @@ TEST(UpdaterDialog, FailedUpdateEndsInErrorWithItsCode) {
     EXPECT_NE(rig.ui.shown[0].find("firmware"), std::string::npos) << rig.ui.shown[0];
 }
 
+// A player whose media is erased (never initialised, or an update cut off
+// between its erase and the allocation) is offered: Ready, START asks the
+// question of string 3640, Yes initialises and updates it; No ends in "Not
+// updated" with an exit code of its own, the player untouched.
+TEST(UpdaterDialog, ErasedPlayerIsOfferedAndInitialisedAfterTheQuestion) {
+    struct Case {
+        int answer;
+        const char* status;
+        int exit;
+        std::size_t drives;
+    } cases[] = {{6, "Complete", 0, 6}, {7, "Not updated", kErrNotUpdated, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        DialogRig rig;
+        rig.AddPlayer("p", PlayerMode::Updater, {}, true);
+        rig.ui.answers = {c.answer};
+        const int result = rig.Run("/std", [&](CKvUpdaterDlg& d) {
+            ASSERT_TRUE(WaitForReady(d));
+            Click(d.FindWindow(CKvUpdaterDlg::kIdStart));
+            ASSERT_TRUE(WaitForStatus(d, c.status, 120s));
+            EXPECT_EQ(Look(d), (Seen{c.status, false, false, true, false}));
+            Click(d.FindWindow(CKvUpdaterDlg::kIdClose));
+        });
+        EXPECT_EQ(result, c.exit);
+        EXPECT_TRUE(rig.ui.answers.empty()) << "the question of string 3640 was not asked";
+        EXPECT_EQ(rig.bus.player_state("p")->drives.size(), c.drives);
+    }
+}
+
+// During an update no read-only field takes the focus (the buttons and
+// options are disabled, and a caret in "Current Firmware Version" misleads);
+// a player unplugged greys out the data-area labels with the other panels.
+TEST(UpdaterDialog, FocusAndPanelsFollowTheState) {
+    {
+        DialogRig rig;
+        const int result = rig.Run("/adv", [&](CKvUpdaterDlg& d) {
+            ASSERT_TRUE(WaitForStatus(d, "Please connect device", 120s));
+            for (int label : {1100, 1113, 1093, 1095, 1094})
+                EXPECT_FALSE(Enabled(d, label)) << "data-area label " << label;
+            Click(d.FindWindow(CKvUpdaterDlg::kIdClose));
+        });
+        EXPECT_EQ(result, 0);
+    }
+    DialogRig rig;
+    rig.AddPlayer("p", PlayerMode::Hostlink);
+    const int result = rig.Run("/adv", [&](CKvUpdaterDlg& d) {
+        ASSERT_TRUE(WaitForReady(d));
+        std::vector<int> focused;
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (wxWindow* focus = wxWindow::FindFocus(); focus && d.CKvProgress::IsActive())
+                if (dynamic_cast<wxTextCtrl*>(focus))
+                    focused.push_back(focus->GetId());
+        });
+        watch.Start(10);
+        rig.clock.scale = 10;
+        Click(d.FindWindow(CKvUpdaterDlg::kIdStart));
+        ASSERT_TRUE(WaitForStatus(d, "Complete", 120s));
+        watch.Stop();
+        EXPECT_TRUE(focused.empty()) << "focus in read-only field " << focused.front();
+        Click(d.FindWindow(CKvUpdaterDlg::kIdClose));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A START that finds no player ends in Error with the -53 box, whose text
+// says to reconnect the player and press START: the detection waits for it,
+// and after the player is plugged in again START updates it.
+TEST(UpdaterDialog, StartWithoutThePlayerWaitsForItAgain) {
+    DialogRig rig;
+    rig.AddPlayer("p", PlayerMode::Hostlink);
+    const int result = rig.Run("/std", [&](CKvUpdaterDlg& d) {
+        ASSERT_TRUE(WaitForReady(d));
+        // Gone before the broadcast of its leaving is handled: START, pressed
+        // in the same turn of the window's events, finds nothing.
+        ASSERT_EQ(rig.bus.unplug("p"), "");
+        d.OnStart();
+        ASSERT_TRUE(WaitForStatus(d, "Error"));
+        ASSERT_EQ(rig.ui.shown.size(), 1u);
+        EXPECT_EQ(rig.ui.shown[0].rfind("The device is not connected to a USB port.", 0), 0u) << rig.ui.shown[0];
+        ASSERT_EQ(rig.bus.plug("p"), "");
+        ASSERT_TRUE(WaitForReady(d));
+        Click(d.FindWindow(CKvUpdaterDlg::kIdStart));
+        ASSERT_TRUE(WaitForStatus(d, "Complete", 120s));
+        Click(d.FindWindow(CKvUpdaterDlg::kIdClose));
+    });
+    // The run's last update is the one that counts.
+    EXPECT_EQ(result, 0);
+}
+
 // The dialog's own lines of a whole update, compared line by line, from a
 // player in hostlink mode and from one in recovery mode; the device layer's
 // lines between them are its own tests' business.
@@ -517,7 +615,9 @@ TEST(UpdaterDialog, CloseDuringADetectionEndsItsWait) {
 
 // The close box during an update that erases the media: the update goes on
 // to its end (the hidden drives are saved and written back, the firmware is
-// written), then the window closes by itself.
+// written), the window meanwhile keeps repainting (the warning blinks on)
+// and says under its warning that it closes when the update has ended; then
+// it closes by itself.
 TEST(UpdaterDialog, CloseBoxDuringAnUpdateLosesNothing) {
     DialogRig rig;
     rig.AddPlayer("p", PlayerMode::Hostlink);
@@ -532,15 +632,30 @@ TEST(UpdaterDialog, CloseBoxDuringAnUpdateLosesNothing) {
         XDisplay x;
         ASSERT_TRUE(x);
         bool activeAtClose = false;
-        wxTimer closeBox;
+        std::vector<wxColour> blinks;
+        std::string warningText;
+        wxTimer closeBox, watch;
+        auto* warning = dynamic_cast<CKvColorLabel*>(d.FindWindow(CKvUpdaterDlg::kIdWarning));
+        ASSERT_NE(warning, nullptr);
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!d.CKvProgress::IsActive())
+                return;
+            if (blinks.empty() || blinks.back() != warning->CurrentTextColour())
+                blinks.push_back(warning->CurrentTextColour());
+            warningText = std::string(warning->GetLabel().utf8_str());
+        });
         closeBox.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             activeAtClose = d.CKvProgress::IsActive();
             x.SendDeleteWindow(x.FindTopLevel("Firmware Update"));
+            watch.Start(20);
         });
         closeBox.StartOnce(400);
         Click(d.FindWindow(CKvUpdaterDlg::kIdStart));
         EXPECT_TRUE(activeAtClose);
         EXPECT_TRUE(d.CancelSet());
+        EXPECT_GE(blinks.size(), 2u) << "the warning stopped blinking after the close box";
+        EXPECT_EQ(warningText,
+                  "Do NOT disconnect device during update.\nThe window closes when the update under way has ended.");
         EXPECT_TRUE(run_event_loop_until([&] { return d.Closed(); }, 60s));
     });
     EXPECT_EQ(result, 0);

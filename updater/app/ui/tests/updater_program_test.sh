@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs KvUpdaterApp as a program against the virtual services: the silent
-# logged run writes the title line and the drive table (and, with no player
-# on the bus, ends with -53); start-ups that end on an error end with a
+# logged run writes the title line and the drive table (and, with no
+# firmware file, ends with -11); start-ups that end on an error end with a
 # non-zero exit code.
 set -u
 app=$1
@@ -13,8 +13,9 @@ unset HVX_SIM_OS_CLASS HVX_SIM_ADMIN HVX_SIM_LANGID HVX_SIM_AUTOPLAY_OPEN
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# No firmware file here: the detection ends on -11, and so does the run.
 "$app" /silent /log out.txt; rc=$?
-[ "$rc" -eq 203 ] || fail "silent run without a player ended with $rc, not -53"
+[ "$rc" -eq 245 ] || fail "silent run without its firmware file ended with $rc, not -11"
 cr=$(printf '\r')
 sed "s/^[^:]*:[^:]*:[^:]*: //" out.txt > lines.txt   # drop the time stamp
 printf '%s\n' \

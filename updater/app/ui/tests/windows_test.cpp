@@ -5,6 +5,7 @@
 #include "updater/app/ui/tests/ui_test_support.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/wx.h>
 
@@ -61,8 +62,9 @@ class SplashTest : public ::testing::Test {
 protected:
     void TearDown() override {
         if (auto* splash = CKvSplashWnd::Current())
-            splash->Destroy();
+            splash->wxWindow::Close();
         hvx::testing::run_event_loop_until([] { return CKvSplashWnd::Current() == nullptr; }, 2s);
+        hvx::testing::run_event_loop_for(50ms);
     }
     int Open(int ms, unsigned bitmap = 109) {
         return CKvSplashWnd::OpenSplash(ms, r.resource.Module(), bitmap, "Product       ", "Legal\nsecond line",
@@ -78,10 +80,63 @@ TEST_F(SplashTest, OneAtATimeSizedToBitmapAndBand) {
     EXPECT_EQ(splash->BandHeight(), 4 * 16);
     EXPECT_EQ(Open(60000), 0);  // a second About request does nothing
     EXPECT_EQ(CKvSplashWnd::Current(), splash);
-    hvx::testing::run_event_loop_for(200ms);
-    wxSize client = splash->GetClientSize();
-    EXPECT_EQ(client.GetWidth(), splash->Bitmap().GetWidth());
-    EXPECT_EQ(client.GetHeight(), splash->Bitmap().GetHeight() + splash->BandHeight());
+    // Looked at from within the splash's own modal run.
+    wxSize client;
+    wxTheApp->CallAfter([&] {
+        hvx::testing::run_event_loop_for(200ms);
+        client = splash->GetClientSize();
+        EXPECT_EQ(client.GetWidth(), splash->Bitmap().GetWidth());
+        EXPECT_EQ(client.GetHeight(), splash->Bitmap().GetHeight() + splash->BandHeight());
+        splash->wxWindow::Close();
+    });
+    EXPECT_TRUE(hvx::testing::run_event_loop_until([] { return CKvSplashWnd::Current() == nullptr; }, 60s));
+    EXPECT_NE(client.GetWidth(), 0);
+}
+
+// Over the main dialog's modal run, as the About entry opens it: a real
+// click on the splash, or a real key, closes it (X events through the
+// server, not events handed to the window).
+TEST_F(SplashTest, ClosesOnARealClickOrKeyOverAModalDialog) {
+    for (bool key : {false, true}) {
+        SCOPED_TRACE(key ? "key" : "click");
+        wxDialog owner(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(400, 300));
+        bool shown = false, closed = false, done = false;
+        owner.CallAfter([&] {
+            ASSERT_EQ(CKvSplashWnd::OpenSplash(60000, r.resource.Module(), 109, "Product", "Legal", "Version",
+                                               &owner),
+                      1);
+            CKvSplashWnd* splash = CKvSplashWnd::Current();
+            // Queued behind the splash's modal start: runs inside it.
+            wxTheApp->CallAfter([&, splash] {
+                shown = hvx::testing::run_event_loop_until([&] { return splash->IsShownOnScreen(); }, 60s);
+                hvx::testing::run_event_loop_for(200ms);
+                wxUIActionSimulator sim;
+                const wxRect rect = splash->GetScreenRect();
+                sim.MouseMove(rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 3));
+                hvx::testing::run_event_loop_for(100ms);
+                if (key)
+                    sim.Char('a');
+                else
+                    sim.MouseClick();
+                closed = hvx::testing::run_event_loop_until([] { return CKvSplashWnd::Current() == nullptr; }, 60s);
+                if (!closed)
+                    splash->wxWindow::Close();
+                done = true;
+            });
+        });
+        // The owner ends once the splash's window is gone.
+        wxTimer end;
+        end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const bool splashLeft = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                                                [](wxWindow* w) { return dynamic_cast<CKvSplashWnd*>(w); });
+            if (done && !splashLeft)
+                owner.EndModal(0);
+        });
+        end.Start(50);
+        owner.ShowModal();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(closed) << "the splash stayed open";
+    }
 }
 
 TEST_F(SplashTest, ClosesOnTimerAndOnClick) {
