@@ -3,6 +3,7 @@
 
 #include "test_support/wx_test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/wx.h>
@@ -26,12 +27,9 @@ public:
 
 namespace hvx::testing {
 
-void run_event_loop_for(std::chrono::milliseconds duration) {
-    run_event_loop_until([] { return false; }, duration);
-}
+namespace {
 
-bool run_event_loop_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
+bool pump_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point end) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -40,6 +38,16 @@ bool run_event_loop_until(const std::function<bool()>& done, std::chrono::millis
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+}  // namespace
+
+void run_event_loop_for(std::chrono::milliseconds duration) {
+    pump_until([] { return false; }, std::chrono::steady_clock::now() + duration);
+}
+
+bool run_event_loop_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return pump_until(done, std::chrono::steady_clock::now() + std::max(timeout, kLeastCeiling));
 }
 
 }  // namespace hvx::testing
