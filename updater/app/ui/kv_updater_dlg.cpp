@@ -27,7 +27,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
-#include <wx/gauge.h>
+#include "updater/app/ui/kv_progress_bar.h"
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>

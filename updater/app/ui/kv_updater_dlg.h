@@ -29,13 +29,13 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxGauge;
 class wxTextCtrl;
 
 namespace hvx::updater {
 
 class CKvUpdaterApplication;
 class CKvColorLabel;
+class CKvProgressBar;
 
 class CKvUpdaterDlg : public wxDialog, public CKvProgress, public KvUpdateFace {
 public:
@@ -186,8 +186,8 @@ private:
     wxButton* start_ = nullptr;
     wxButton* close_ = nullptr;
     wxButton* showDetails_ = nullptr;
-    wxGauge* operationBar_ = nullptr;
-    wxGauge* overallBar_ = nullptr;
+    CKvProgressBar* operationBar_ = nullptr;
+    CKvProgressBar* overallBar_ = nullptr;
     wxTextCtrl* status_ = nullptr;
     wxTextCtrl* current_ = nullptr;
     wxTextCtrl* upgrade_ = nullptr;

@@ -17,7 +17,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
+#include "updater/app/ui/kv_progress_bar.h"
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 

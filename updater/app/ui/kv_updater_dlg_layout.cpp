@@ -13,7 +13,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
+#include "updater/app/ui/kv_progress_bar.h"
 #include <wx/icon.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -122,10 +122,10 @@ void CKvUpdaterDlg::BuildControls() {
     }
 
     // Progress, status and the warning.
-    operationBar_ = new wxGauge(this, kIdOperationBar, 100, wxDefaultPosition, wxSize(-1, 18));
+    operationBar_ = new CKvProgressBar(this, kIdOperationBar, 100, wxSize(-1, 18));
     left->Add(operationBar_, 0, wxEXPAND | wxTOP, kGap * 2);
     if (!Minimal()) {
-        overallBar_ = new wxGauge(this, kIdOverallBar, 16, wxDefaultPosition, wxSize(-1, 18));
+        overallBar_ = new CKvProgressBar(this, kIdOverallBar, 16, wxSize(-1, 18));
         left->Add(overallBar_, 0, wxEXPAND | wxTOP, kGap);
     }
     status_ = new wxTextCtrl(this, kIdStatus, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/settings.h>
+#include <wx/dcscreen.h>
+#include <wx/dcmemory.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -424,7 +427,8 @@ TEST(UpdaterDialog, ErasedPlayerIsOfferedAndInitialisedAfterTheQuestion) {
 
 // During an update no read-only field takes the focus (the buttons and
 // options are disabled, and a caret in "Current Firmware Version" misleads);
-// a player unplugged greys out the data-area labels with the other panels.
+// with no player the data-area labels grey out with the other panels; the
+// progress bars are drawn as high as they are.
 TEST(UpdaterDialog, FocusAndPanelsFollowTheState) {
     {
         DialogRig rig;
@@ -453,6 +457,26 @@ TEST(UpdaterDialog, FocusAndPanelsFollowTheState) {
         ASSERT_TRUE(WaitForStatus(d, "Complete", 120s));
         watch.Stop();
         EXPECT_TRUE(focused.empty()) << "focus in read-only field " << focused.front();
+        // The overall bar, full at Complete, is drawn across the height it
+        // was given (read back from the screen).
+        wxWindow* bar = d.FindWindow(CKvUpdaterDlg::kIdOverallBar);
+        run_event_loop_for(200ms);
+        const wxRect r = bar->GetScreenRect();
+        wxBitmap shot(r.GetWidth(), r.GetHeight());
+        {
+            wxMemoryDC memory(shot);
+            wxScreenDC screen;
+            memory.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetX(), r.GetY());
+        }
+        const wxImage image = shot.ConvertToImage();
+        const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        int filledRows = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            filledRows += image.GetRed(image.GetWidth() / 2, y) == fill.Red() &&
+                          image.GetGreen(image.GetWidth() / 2, y) == fill.Green() &&
+                          image.GetBlue(image.GetWidth() / 2, y) == fill.Blue();
+        EXPECT_GE(bar->GetSize().GetHeight(), 18);
+        EXPECT_GE(filledRows, bar->GetSize().GetHeight() - 4) << "the bar is drawn " << filledRows << " pixels high";
         Click(d.FindWindow(CKvUpdaterDlg::kIdClose));
     });
     EXPECT_EQ(result, 0);
