@@ -123,4 +123,5 @@ function(hvx_add_tests_per_file prefix pattern)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/HvxSanitize.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HvxHardening.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/HvxFuzz.cmake)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: built with CPack from an already
-# built tree (nothing is compiled again), checked with lintian (no errors),
+# built tree (nothing is compiled again), checked with lintian (no errors, no hardening tags),
 # installed with apt, run from their installed paths (hvxcam and kvdevice on a
 # virtual bus, --version, the setup tool in German under the current DISPLAY started from
 # `/`, man pages and completions where man and bash look, fonts for the CJK texts), and
@@ -31,7 +31,10 @@ for deb in "${debs[@]}"; do
 done
 
 echo "== lintian"
-lintian --fail-on error --tag-display-limit 0 "${debs[@]}" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "${debs[@]}" | tee "$out/lintian.log" || fail "lintian reports errors"
+# The programs are built with Debian's hardening flags; a tag here means a
+# flag went missing from the build.
+! grep -q ' hardening-' "$out/lintian.log" || fail "lintian finds programs built without hardening flags"
 
 echo "== apt-get install"
 chmod 755 "$out"  # apt's sandbox user reads the packages
