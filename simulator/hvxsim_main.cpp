@@ -86,6 +86,7 @@ const char* kUsage =
     "                              the same at the Nth command of one kind (default the first):\n"
     "                                an operation code (2a) or a vendor command ('c1 23'; c1 is\n"
     "                                every changing one)\n"
+    "      --command-log 1|0       player: 1 logs each command it receives to NAME.d/commands.log\n"
     "  plug NAME | unplug NAME     plug in or pull out\n"
     "  insert-card NAME | remove-card NAME\n"
     "  remove NAME                 delete the device and its files\n"
@@ -279,20 +280,23 @@ struct FaultCount {
 };
 
 // The fault counts of `set` (--fail-at N, --unplug-at N, --fail-at-command KIND[:N],
-// --unplug-at-command KIND[:N]), taken out of `args`.
+// --unplug-at-command KIND[:N]) and its command log switch (--command-log 1|0, a
+// description line as the counts are), taken out of `args`.
 std::string take_counts(std::vector<std::string>& args, std::vector<FaultCount>& counts) {
     for (std::size_t i = 1; i < args.size();) {
         const std::string& flag = args[i];
         const bool by_kind = flag == "--fail-at-command" || flag == "--unplug-at-command";
+        const bool log_switch = flag == "--command-log";
         const char* key = flag == "--fail-at" || flag == "--fail-at-command"         ? hvx::sim::kFailAtKey
                           : flag == "--unplug-at" || flag == "--unplug-at-command" ? hvx::sim::kUnplugAtKey
+                          : log_switch                                             ? hvx::sim::kCommandLogKey
                                                                                    : nullptr;
         if (!key) {
             ++i;
             continue;
         }
         if (i + 1 >= args.size())
-            return flag + (by_kind ? " needs a command kind" : " needs a count");
+            return flag + (by_kind ? " needs a command kind" : log_switch ? " needs 1 (on) or 0 (off)" : " needs a count");
         std::string value = args[i + 1], kind;
         if (by_kind) {
             const auto colon = value.find(':');
@@ -303,10 +307,11 @@ std::string take_counts(std::vector<std::string>& args, std::vector<FaultCount>&
             kind = *named;
             value = colon == std::string::npos ? "1" : value.substr(colon + 1);
         }
-        auto n = hvx::sim::parse_integer(value, by_kind ? 1 : 0, 1'000'000'000);
+        auto n = hvx::sim::parse_integer(value, by_kind ? 1 : 0, log_switch ? 1 : 1'000'000'000);
         if (!n)
-            return flag + (by_kind ? ": the count after ':' is a whole number from 1 up"
-                                   : ": the count is a whole number from 0 (no fault) up");
+            return flag + (by_kind      ? ": the count after ':' is a whole number from 1 up"
+                           : log_switch ? ": 1 turns the command log on, 0 off"
+                                        : ": the count is a whole number from 0 (no fault) up");
         counts.push_back({key, *n, kind});
         args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
     }
@@ -318,13 +323,14 @@ int set(SimFolder& folder, std::vector<std::string> args) {
     if (auto bad = take_counts(args, counts); !bad.empty())
         return usage_error(bad);
     if (args.size() < 2 && (args.empty() || counts.empty()))
-        return usage_error("set needs a device name and at least one KEY=VALUE, --fail-at N or --unplug-at N");
+        return usage_error(
+            "set needs a device name and at least one KEY=VALUE, --fail-at N, --unplug-at N or --command-log 1|0");
     std::string err;
     auto entry = folder.find(args[0], &err);
     if (!entry)
         return fail(err);
     if (!counts.empty() && entry->description.kind != "player")
-        return usage_error("fault counts apply to players only");
+        return usage_error("fault counts and --command-log apply to players only");
     // Nothing is written unless every value was good.
     if (entry->description.kind == "player") {
         auto state = folder.player_state(args[0], &err);

@@ -62,7 +62,7 @@ CountedFault count_command(const std::filesystem::path& root, const std::string&
 // command log switch: what makes it the same device.
 DeviceDescription without_counts(DeviceDescription d);
 
-// Sets the count `key` (kFailAtKey or kUnplugAtKey) of player `name` to `n`
+// Sets the count `key` (kFailAtKey or kUnplugAtKey; kCommandLogKey 1 is on) of player `name` to `n`
 // (0 takes it out), counting only commands of `kind` when it is given (see
 // above), plugged or not. Empty, or the reason it failed.
 std::string set_count(const std::filesystem::path& root, const std::string& name, const char* key, long long n,

@@ -214,6 +214,17 @@ for bad in "c1 23:0" "c1 23:x" "write" "28 00" ""; do
   expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --unplug-at-command "$bad"
 done
 expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --fail-at 0
+# The command log is switched as the counts are, and show (no command) adds
+# no line to it.
+expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --command-log 1
+has "$dir/bus/pl.dev" "command_log=1"
+expect 0 "${hvxsim[@]}" "${bus[@]}" show pl
+[ ! -s "$dir/bus/pl.d/commands.log" ] || { echo "FAIL: show logged a command"; fail=1; }
+expect 0 "${hvxsim[@]}" "${bus[@]}" set pl --command-log 0
+! grep -q "command_log" "$dir/bus/pl.dev" || { echo "FAIL: command_log not taken back"; fail=1; }
+expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --command-log 2
+expect 2 "${hvxsim[@]}" "${bus[@]}" set pl --command-log
+expect 2 "${hvxsim[@]}" "${bus[@]}" set cam --command-log 1
 
 # A 32 GiB player costs next to no disk.
 expect 0 "${hvxsim[@]}" "${bus[@]}" create big --kind player --media-size 32G --unplugged

@@ -76,7 +76,7 @@ run create mtp --kind player --mode mtp --usb-vid 1234 --usb-pid 5678
 run create big --kind player --media-size 4G --unplugged
 run set pl media_initialized=0 protocol=5.1 drive0_product=0002.0003.0004 external_ram_mb=64
 run set pl --fail-at 3 --unplug-at 7
-run set pl --unplug-at 0
+run set pl --unplug-at 0 --command-log 1
 run set pl media_size=2G
 run import-drive pl 1 "$dir/seed.bin"
 run import-drive pl 3 "$dir/seed.bin"
