@@ -121,8 +121,12 @@ if(HVX_BUILD_TESTS)
   add_test(NAME install_desktop_files
            COMMAND ${HVX_PACKAGING_DIR}/tests/desktop_files_test.sh ${HVX_PACKAGING_DIR} ${HVX_GENERATED_DIR}
                    ${PROJECT_SOURCE_DIR}/docs/screenshots)
+  # The completions and man pages are held to the programs' own --help.
+  set(cli_programs $<TARGET_FILE:hvxcam> $<TARGET_FILE:kvdevice> $<TARGET_FILE:hvxsim>)
   add_test(NAME install_completions
-           COMMAND ${HVX_PACKAGING_DIR}/tests/completions_test.sh ${HVX_PACKAGING_DIR}/completions)
+           COMMAND ${HVX_PACKAGING_DIR}/tests/completions_test.sh ${HVX_PACKAGING_DIR}/completions ${cli_programs})
+  add_test(NAME install_man_pages
+           COMMAND python3 ${HVX_PACKAGING_DIR}/tests/man_pages_test.py ${HVX_PACKAGING_DIR}/man ${cli_programs})
   # Installs the whole tree into a scratch prefix and runs the programs from there.
   add_test(NAME install_tree COMMAND ${HVX_PACKAGING_DIR}/tests/install_tree_test.sh ${PROJECT_BINARY_DIR})
   set_tests_properties(install_tree PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)

@@ -82,7 +82,8 @@ const char* kUsage =
     "  -h, --help           this text\n"
     "  --version            the program's version\n"
     "\n"
-    "Exit status: 0 success, 1 the device step failed, 2 bad usage, 130 interrupted.\n";
+    "Exit status: 0 success, 1 the device step failed, 2 bad usage, several players and none\n"
+    "chosen (--drive, --serial), or a question refused (no terminal and no --yes), 130 interrupted.\n";
 
 // What is wrong, then where to read more: the usage text is for --help.
 int Usage(const std::string& problem) {
