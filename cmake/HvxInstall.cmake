@@ -115,6 +115,14 @@ install(FILES ${HVX_PACKAGING_DIR}/completions/hvxsim DESTINATION ${CMAKE_INSTAL
 
 install(FILES ${HVX_PACKAGING_DIR}/udev/70-hvx-devices.rules DESTINATION ${HVX_UDEV_RULES_DIR} COMPONENT udev)
 
+# The polkit action of `pkexec KvUpdaterApp`, for a user the udev rule does
+# not give the player to; it names the installed program.
+set(HVX_UPDATER_PATH ${CMAKE_INSTALL_FULL_BINDIR}/KvUpdaterApp)
+configure_file(${HVX_PACKAGING_DIR}/polkit/com.halvex.KvUpdaterApp.policy.in
+               ${HVX_GENERATED_DIR}/com.halvex.KvUpdaterApp.policy @ONLY)
+install(FILES ${HVX_GENERATED_DIR}/com.halvex.KvUpdaterApp.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions
+        COMPONENT updater)
+
 if(HVX_BUILD_TESTS)
   add_test(NAME install_udev_rule
            COMMAND ${HVX_PACKAGING_DIR}/tests/udev_rule_test.sh ${HVX_PACKAGING_DIR}/udev/70-hvx-devices.rules)
@@ -125,6 +133,9 @@ if(HVX_BUILD_TESTS)
   set(cli_programs $<TARGET_FILE:hvxcam> $<TARGET_FILE:kvdevice> $<TARGET_FILE:hvxsim>)
   add_test(NAME install_completions
            COMMAND ${HVX_PACKAGING_DIR}/tests/completions_test.sh ${HVX_PACKAGING_DIR}/completions ${cli_programs})
+  add_test(NAME install_polkit_policy
+           COMMAND python3 ${HVX_PACKAGING_DIR}/tests/polkit_policy_test.py
+                   ${HVX_GENERATED_DIR}/com.halvex.KvUpdaterApp.policy ${HVX_UPDATER_PATH})
   add_test(NAME install_man_pages
            COMMAND python3 ${HVX_PACKAGING_DIR}/tests/man_pages_test.py ${HVX_PACKAGING_DIR}/man ${cli_programs})
   # Installs the whole tree into a scratch prefix and runs the programs from there.

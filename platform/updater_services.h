@@ -5,6 +5,8 @@
 // system pop-ups. One backend per process: the virtual one when HVX_SIM is
 // set (tests choose every answer), the Linux one otherwise.
 
+#include "platform/device_reach.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +36,9 @@ public:
     virtual int os_class() = 0;
     // Whether the process may send raw device commands.
     virtual bool is_user_admin() = 0;
+    // Whether this user can reach a player for an update, and what to do when
+    // not (`program`: the program's name, for the advice). The start-up check.
+    virtual DeviceReach device_reach(const std::string& program) = 0;
     // The user's interface language as a 16-bit language id (0x0409 English).
     virtual std::uint16_t user_default_language() = 0;
     // The system's text for an error number.
@@ -61,7 +66,10 @@ public:
 // The virtual backend, with the answers tests choose. Initial values come
 // from HVX_SIM_OS_CLASS (default 9), HVX_SIM_ADMIN (default 1),
 // HVX_SIM_LANGID (hexadecimal, default 0409) and HVX_SIM_AUTOPLAY_OPEN
-// (0 or 1; absent: the desktop has no such setting).
+// (0 or 1; absent: the desktop has no such setting). device_reach() decides
+// as the Linux backend does, over HVX_SIM_ADMIN (root), HVX_SIM_UDEV_RULE
+// (default 0: no rule) and HVX_SIM_SEAT (default 1), the rule giving every
+// player on the bus to the seat's user.
 class VirtualUpdaterServices : public UpdaterServices {
 public:
     virtual void set_os_class(int os_class) = 0;

@@ -12,6 +12,7 @@ packages+=(fonts-noto-cjk libfontconfig-dev)
 packages+=(libusb-1.0-0-dev libmtp-dev)  # the player's boot ROM and MTP side (updater)
 # man pages, Debian packages and their checks (cmake/HvxInstall.cmake, tools/package-test.sh)
 packages+=(scdoc lintian appstream desktop-file-utils bash-completion python3)
+packages+=(libxml2-utils polkitd)  # xmllint and polkit's DTD check the updater's polkit action
 # clang and its libFuzzer runtime, only for tools/fuzz.sh
 if [ "${HVX_DEPS_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -5,6 +5,7 @@
 // in packaging/udev/ for a user who is not root.
 
 #include "platform/boot_devices.h"
+#include "platform/linux/linux_udev_rule.h"
 #include "platform/linux/linux_hidraw.h"
 
 #include <libusb.h>
@@ -214,18 +215,7 @@ public:
         return std::make_unique<HidrawPort>(fd);
     }
 
-    bool access_rule_installed(std::string& where) override {
-        for (const char* folder : {"/etc/udev/rules.d/", "/usr/local/lib/udev/rules.d/", "/usr/lib/udev/rules.d/",
-                                   "/lib/udev/rules.d/"}) {
-            std::string file = std::string(folder) + kPlayerUdevRule;
-            if (::access(file.c_str(), F_OK) == 0) {
-                where = file;
-                return true;
-            }
-        }
-        where = std::string("/etc/udev/rules.d/") + kPlayerUdevRule;
-        return false;
-    }
+    bool access_rule_installed(std::string& where) override { return linux_udev::find_player_rule(where); }
 
 private:
     // Calls `f` for each device on the bus until it returns true.

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_drive_view.h"
 
+#include "platform/linux/linux_sg_node.h"
+
 #include "platform/linux/linux_volume.h"
 
 #include <cerrno>
@@ -79,7 +81,8 @@ std::unique_ptr<Volume> LinuxDriveView::open_volume(char letter) {
     auto device = device_at(letter);
     if (!device)
         return nullptr;
-    return LinuxVolume::open(paths_.dev / device->name, device->drive_type() != DriveType::Fixed);
+    return LinuxVolume::open(paths_.dev / device->name, device->drive_type() != DriveType::Fixed,
+                             linux_sysfs::open_sg_node(paths_.sysfs, paths_.dev, device->name, paths_.open_node));
 }
 
 std::vector<std::string> LinuxDriveView::access_problems() {

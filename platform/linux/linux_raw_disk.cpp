@@ -2,6 +2,8 @@
 
 #include "platform/linux/linux_mount_table.h"
 #include "platform/linux/linux_sg_io.h"
+#include "platform/linux/linux_sg_node.h"
+#include "platform/linux/linux_udisks.h"
 #include "platform/linux/linux_usb_parent.h"
 #include "platform/linux/linux_volume.h"
 #include "platform/partition_table.h"
@@ -41,14 +43,17 @@ int open_node(const fs::path& node, bool exclusive) {
 
 class LinuxRawDisk : public RawDisk {
 public:
-    LinuxRawDisk(LinuxDiskNodes nodes, LinuxSystemPaths paths, int io_fd, int disk_fd, bool block_device)
+    LinuxRawDisk(LinuxDiskNodes nodes, LinuxSystemPaths paths, int io_fd, int disk_fd, bool block_device, int sg_fd)
         : nodes_(std::move(nodes)),
           paths_(std::move(paths)),
           io_fd_(io_fd),
           disk_fd_(disk_fd),
+          sg_fd_(sg_fd),
           block_device_(block_device) {}
 
     ~LinuxRawDisk() override {
+        if (sg_fd_ >= 0)
+            ::close(sg_fd_);
         if (disk_fd_ != io_fd_ && disk_fd_ >= 0)
             ::close(disk_fd_);
         if (io_fd_ >= 0)
@@ -58,6 +63,10 @@ public:
     std::string name() const override { return nodes_.io_node.string(); }
 
     ScsiResult pass_through(ScsiCommand& command) override {
+        // The disk's sg node, opened for reading and writing, takes the vendor
+        // commands the block node passes only for CAP_SYS_RAWIO.
+        if (sg_fd_ >= 0)
+            return linux_sg::execute(sg_fd_, command);
         if (!block_device_) {
             ScsiResult result;
             result.transport = TransportResult::NotSupported;
@@ -125,9 +134,15 @@ public:
 
     int dismount() override {
         for (const auto& entry : linux_mounts::read_mount_table(paths_.mount_table))
-            for (const auto& node : nodes_.mount_nodes)
-                if (source_is(entry.source, node) && ::umount2(entry.mount_point.c_str(), 0) != 0)
-                    return errno;
+            for (const auto& node : nodes_.mount_nodes) {
+                if (!source_is(entry.source, node) || ::umount2(entry.mount_point.c_str(), 0) == 0)
+                    continue;
+                const int error = errno;
+                // Not root: as the desktop's own tools do, through udisks2,
+                // which asks polkit whether this user may.
+                if (error != EPERM || linux_udisks::unmount(node.filename().string()) != 0)
+                    return error;
+            }
         return 0;
     }
 
@@ -259,6 +274,7 @@ private:
     LinuxSystemPaths paths_;
     int io_fd_;
     int disk_fd_;
+    int sg_fd_;  // the disk's sg node opened read-write, or -1
     bool block_device_;
     bool locked_ = false;
 };
@@ -306,7 +322,10 @@ std::unique_ptr<RawDisk> open_linux_raw_disk(LinuxDiskNodes nodes, LinuxSystemPa
         }
     }
     os_error = 0;
-    return std::make_unique<LinuxRawDisk>(std::move(nodes), std::move(paths), io_fd, disk_fd, block_device);
+    const int sg_fd = nodes.disk_name.empty()
+                          ? -1
+                          : linux_sysfs::open_sg_node(paths.sysfs, paths.dev, nodes.disk_name, paths.open_node);
+    return std::make_unique<LinuxRawDisk>(std::move(nodes), std::move(paths), io_fd, disk_fd, block_device, sg_fd);
 }
 
 LinuxRawDiskProvider::LinuxRawDiskProvider(LinuxSystemPaths paths, LetterResolver resolver)

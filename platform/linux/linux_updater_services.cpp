@@ -3,6 +3,11 @@
 
 #include "platform/updater_services.h"
 
+#include "platform/linux/linux_drive_view.h"
+#include "platform/linux/linux_sg_node.h"
+#include "platform/linux/linux_sysfs.h"
+#include "platform/linux/linux_udev_rule.h"
+#include "platform/linux/linux_usb_parent.h"
 #include "platform/safe_file_name.h"
 
 #include <atomic>
@@ -26,6 +31,9 @@
 namespace hvx::platform {
 
 namespace {
+
+// The players' USB vendor id, as the udev rule matches it.
+constexpr std::uint16_t kPlayerUsbVendor = 0x2A7B;
 
 bool make_socket_address(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -236,6 +244,30 @@ class LinuxUpdaterServices : public UpdaterServices {
 public:
     std::string name() const override { return "linux"; }
     int os_class() override { return 9; }
+
+    // The facts of the start-up decision: root or the capability, the rule,
+    // the seat, and which players' sg nodes this user opens read-write.
+    DeviceReach device_reach(const std::string& program) override {
+        DeviceReachFacts facts;
+        facts.raw_io = is_user_admin();
+        std::string where;
+        facts.rule_installed = linux_udev::find_player_rule(where);
+        // pam_systemd names the seat of a local session; a remote one has none.
+        const char* seat = std::getenv("XDG_SEAT");
+        facts.on_seat = seat && *seat;
+        const LinuxSystemPaths paths;
+        for (const linux_sysfs::BlockDevice& disk : linux_sysfs::scan_block_devices(paths.sysfs)) {
+            const auto usb = linux_sysfs::usb_identity_of(paths.sysfs, disk.name);
+            if (!usb || usb->vendor_id != kPlayerUsbVendor)
+                continue;
+            ++facts.players;
+            if (int fd = linux_sysfs::open_sg_node(paths.sysfs, paths.dev, disk.name); fd >= 0) {
+                ::close(fd);
+                ++facts.players_reachable;
+            }
+        }
+        return decide_device_reach(facts, program);
+    }
 
     // Root, or the raw-I/O capability that vendor SCSI commands need.
     bool is_user_admin() override {

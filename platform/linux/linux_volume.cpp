@@ -43,24 +43,34 @@ std::optional<DiskGeometry> geometry_from_size(std::uint64_t size_bytes, std::ui
     return g;
 }
 
-std::unique_ptr<LinuxVolume> LinuxVolume::open(const std::filesystem::path& node, bool removable) {
+std::unique_ptr<LinuxVolume> LinuxVolume::open(const std::filesystem::path& node, bool removable, int sg_fd) {
     int fd = open_retrying(node.c_str(), O_RDWR | O_NONBLOCK);
     int write_error = 0;
     if (fd < 0) {
         write_error = errno;
         fd = open_retrying(node.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if (sg_fd >= 0)
+                ::close(sg_fd);
             return nullptr;
+        }
     }
-    return std::unique_ptr<LinuxVolume>(new LinuxVolume(node, fd, write_error, removable));
+    return std::unique_ptr<LinuxVolume>(new LinuxVolume(node, fd, write_error, removable, sg_fd));
 }
 
-LinuxVolume::LinuxVolume(std::filesystem::path node, int fd, int write_error, bool removable)
-    : node_(std::move(node)), fd_(fd), write_error_(write_error), removable_(removable) {}
+LinuxVolume::LinuxVolume(std::filesystem::path node, int fd, int write_error, bool removable, int sg_fd)
+    : node_(std::move(node)), fd_(fd), sg_fd_(sg_fd), write_error_(write_error), removable_(removable) {}
 
-LinuxVolume::~LinuxVolume() { ::close(fd_); }
+LinuxVolume::~LinuxVolume() {
+    if (sg_fd_ >= 0)
+        ::close(sg_fd_);
+    ::close(fd_);
+}
 
 ScsiResult LinuxVolume::pass_through(ScsiCommand& command) {
+    // The sg node was opened for reading and writing: it takes every command.
+    if (sg_fd_ >= 0)
+        return linux_sg::execute(sg_fd_, command);
     // The kernel only lets commands that change the device through a writable handle.
     if (write_error_ != 0 && command.direction == DataDirection::ToDevice)
         return linux_sg::failed_call(write_error_);

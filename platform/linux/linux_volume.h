@@ -23,8 +23,11 @@ public:
     // for reading only, so the device can still be recognised and read, and
     // write_refusal() says why; write commands then fail at once. O_NONBLOCK
     // lets a reader without a card open, so the device still answers INQUIRY.
-    // Null when neither works.
-    static std::unique_ptr<LinuxVolume> open(const std::filesystem::path& node, bool removable);
+    // Null when neither works. `sg_fd`, the disk's SCSI generic node opened
+    // for reading and writing (or -1), carries the SCSI commands when given:
+    // the kernel passes vendor commands there without CAP_SYS_RAWIO. The
+    // volume owns it from here on.
+    static std::unique_ptr<LinuxVolume> open(const std::filesystem::path& node, bool removable, int sg_fd = -1);
     ~LinuxVolume() override;
 
     ScsiResult pass_through(ScsiCommand& command) override;
@@ -34,10 +37,11 @@ public:
     int write_refusal() const override { return write_error_; }
 
 private:
-    LinuxVolume(std::filesystem::path node, int fd, int write_error, bool removable);
+    LinuxVolume(std::filesystem::path node, int fd, int write_error, bool removable, int sg_fd);
 
     std::filesystem::path node_;
     int fd_;
+    int sg_fd_;  // -1 when the commands go through the block node
     int write_error_;  // errno of the refused read-write open, 0 when writable
     bool removable_;
 };

@@ -4,6 +4,9 @@
 
 #include "platform/updater_services.h"
 
+#include "simulator/player_modes.h"
+#include "simulator/sim_folder.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -43,6 +46,20 @@ public:
     std::string name() const override { return "virtual"; }
     int os_class() override { return locked([&] { return os_class_; }); }
     bool is_user_admin() override { return locked([&] { return admin_; }); }
+    // The Linux decision over the chosen facts; the rule, when there, gives
+    // every player on the bus to the seat's user.
+    DeviceReach device_reach(const std::string& program) override {
+        DeviceReachFacts facts;
+        facts.raw_io = is_user_admin();
+        facts.rule_installed = env_int("HVX_SIM_UDEV_RULE", 0) != 0;
+        facts.on_seat = env_int("HVX_SIM_SEAT", 1) != 0;
+        for (const sim::DeviceDescription& d : sim::SimFolder(folder_).on_bus())
+            if (d.kind == "player" && sim::player_mode(d) != sim::PlayerMode::Recovery &&
+                sim::player_mode(d) != sim::PlayerMode::Hid && sim::player_mode(d) != sim::PlayerMode::Mtp)
+                ++facts.players;
+        facts.players_reachable = facts.rule_installed && facts.on_seat ? facts.players : 0;
+        return decide_device_reach(facts, program);
+    }
     std::uint16_t user_default_language() override { return locked([&] { return language_; }); }
     // Virtual errors are C library codes on every system.
     std::string os_error_text(int error) override { return std::generic_category().message(error); }

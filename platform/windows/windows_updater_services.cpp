@@ -105,6 +105,14 @@ public:
         return member != FALSE;
     }
 
+    // The vendor commands need an administrator's handle on Windows.
+    DeviceReach device_reach(const std::string& program) override {
+        if (is_user_admin())
+            return {true, DeviceReachRoute::RawIo, {}};
+        return {false, DeviceReachRoute::InstallRule,
+                "this user may not send the player's commands: start " + program + " as administrator"};
+    }
+
     std::uint16_t user_default_language() override { return ::GetUserDefaultUILanguage(); }
 
     // The backend reports errno-style numbers; the system's own (translated)

@@ -20,6 +20,8 @@
 namespace hvx::updater {
 
 namespace {
+// The program as the user starts it, for what to do when it cannot reach a player.
+constexpr const char* kProgramName = "KvUpdaterApp";
 constexpr int kOsUnsupported = 10;
 constexpr int kOsWindows2000 = 2;
 constexpr int kNotConnected = -53;
@@ -116,9 +118,15 @@ int CKvUpdaterApplication::StartUp(const std::string& commandLine) {
     if (cmdLine_->LogInEnglish() && userLanguage_ != kLangEnglish)
         resource_->SetSelectedLanguage(kLangEnglish);
 
-    if (IsCheckedOsClass(osClass_) && !services_.is_user_admin()) {
-        ReportError(-58);
-        return -58;
+    // Whether this user can reach a player (on Linux: root, or the player's
+    // SCSI generic node given by the udev rule), not whether it is root.
+    if (IsCheckedOsClass(osClass_)) {
+        const platform::DeviceReach reach = services_.device_reach(kProgramName);
+        if (!reach.reachable) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, reach.what_to_do.c_str());
+            ReportError(-58, false, reach.what_to_do);
+            return -58;
+        }
     }
 
     if (int err = CheckSingleInstance(); err == -64) {
@@ -208,13 +216,19 @@ int CKvUpdaterApplication::RunDialog() {
     return 0;
 }
 
-void CKvUpdaterApplication::ReportError(int code, bool quiet) {
+void CKvUpdaterApplication::ReportError(int code, bool quiet, const std::string& advice) {
     std::string text, details;
+    auto with_advice = [&] {
+        if (!advice.empty())
+            details += (details.empty() ? "" : "\n") + advice;
+    };
     resource_->BuildErrorText(code, text, details, false);
+    with_advice();
     bool silent = cmdLine_ && cmdLine_->Silent();
     if (!quiet && !silent && code != 0 && code != -54 && code != -43 && code != -26)
         ui_.ShowMessage(code == -53 ? kMessageInformation : kMessageError, text, details);
     resource_->BuildErrorText(code, text, details, true);
+    with_advice();
     if (updater_)
         updater_->Log(details.empty() ? text : text + "\n" + details);
 }

@@ -88,7 +88,8 @@ public:
     // the pressed button's id (1, 6 or 7).
     int ShowMessage(int type, const std::string& text) { return ui_.ShowMessage(type, text, std::string()); }
     // Shows (unless quiet or silent) and logs the error report of `code`.
-    void ReportError(int code, bool quiet = false);
+    // `advice`, what to do, follows the code's own details.
+    void ReportError(int code, bool quiet = false, const std::string& advice = {});
     // 0, -64 (another instance holds the lock) or -51.
     int CheckSingleInstance();
     bool BringOtherInstanceToFront();

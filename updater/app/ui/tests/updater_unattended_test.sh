@@ -26,6 +26,26 @@ fresh hostlink
 [ "$rc" -eq 0 ] || fail "silent update ended with $rc"
 has_line "$dir/run/s.txt" "*Complete" || fail "silent update: no Complete"
 
+# A user without root, where the udev rule gives the seat's user the player:
+# the start-up check lets the update run, its commands going out as that
+# user's. Without the rule the user is told what to do, and the run ends
+# with -58. Run as nobody when this test runs as root.
+as_user=
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+fresh hostlink
+mkdir -p "$dir/home"
+chmod -R a+rwX "$dir"
+(cd "$dir/run" && HOME="$dir/home" HVX_SIM_ADMIN=0 HVX_SIM_UDEV_RULE=1 $as_user "$app" /autostart /autoquit /silent \
+  /log u.txt 2> /dev/null); rc=$?
+[ "$rc" -eq 0 ] || fail "an update by a user without root, with the rule, ended with $rc"
+has_line "$dir/run/u.txt" "*Complete" || fail "an update by a user without root: no Complete"
+(cd "$dir/run" && HOME="$dir/home" HVX_SIM_ADMIN=0 $as_user "$app" /silent 2> reach.txt); rc=$?
+[ "$rc" -eq 198 ] || fail "a user without root and without the rule: ended with $rc, not -58"
+grep -q "install the hvx-cam-udev package.*pkexec KvUpdaterApp" "$dir/run/reach.txt" ||
+  fail "a user without root and without the rule is not told what to do: $(cat "$dir/run/reach.txt")"
+
 fresh hostlink
 "$sim" set p --fail-at-command "c1 23" > /dev/null
 (cd "$dir/run" && "$app" /autostart /autoquit /silent /log f.txt 2> /dev/null); rc=$?
