@@ -115,7 +115,7 @@ cp "$sample"/* "$dir/seed/firmware/"
     "$hvxsim" --dir bus2 create two --kind player --mode updater --media-size 64M --return-delay 0 &&
     "$hvxsim" --dir bus3 create kept --kind player --mode updater --media-size 64M --return-delay 0 \
       --protocol 5.0 --serial a1a1a1a1 &&
-    HVX_SIM=$PWD/bus3 "$l_kvdevice" --dir firmware allocate
+    HVX_SIM=$PWD/bus3 "$l_kvdevice" --dir firmware allocate --yes
 ) >/dev/null || { echo "windows_cli_parity: hvxsim could not make the bus"; exit 1; }
 # A kept settings image of that player (as an interrupted update leaves one):
 # the drive's size, other bytes, the same file and time on both sides.
@@ -263,10 +263,10 @@ run kvdevice --json list
 run kvdevice --drive E detect
 run kvdevice --drive E info
 run kvdevice --json --drive E info
-run kvdevice --drive E --dir firmware allocate
-run kvdevice --drive E --dir firmware write-firmware
-run kvdevice --drive E format --fat16 --label CAM
-run kvdevice --json --drive E --dir firmware write-firmware
+run kvdevice --drive E --dir firmware allocate --yes
+run kvdevice --drive E --dir firmware write-firmware --yes
+run kvdevice --drive E format --yes --fat16 --label CAM
+run kvdevice --json --drive E --dir firmware write-firmware --yes
 run kvdevice --drive E --dir firmware update
 run kvdevice --drive F --dir firmware update --yes --format --log "$run/logs/whole.log"
 whole=$n

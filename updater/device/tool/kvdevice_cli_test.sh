@@ -55,11 +55,11 @@ expect 1 "$kvdevice" --dir fw write-firmware
 has "$dir/err" "run kvdevice allocate first"
 
 # Re-allocate, write, format.
-expect 0 "$kvdevice" --dir fw allocate
+expect 0 "$kvdevice" --dir fw allocate --yes
 has "$dir/out" "number 0, type system, tag 0x50, bytes 5000192"
-expect 0 "$kvdevice" --dir fw write-firmware
+expect 0 "$kvdevice" --dir fw write-firmware --yes
 [ "$(grep -c 'verified yes' "$dir/out")" -eq 3 ] || { echo "FAIL: three images verified"; cat "$dir/out"; fail=1; }
-expect 0 "$kvdevice" format --fat16 --label CAM
+expect 0 "$kvdevice" format --yes --fat16 --label CAM
 has "$dir/out" "file_system: FAT16"
 expect 0 "$hvxsim" --dir "$HVX_SIM" export-drive p 0 "$dir/system0.img"
 cmp -n 5000000 "$dir/system0.img" fw/firmware.sb || { echo "FAIL: image on drive 0"; fail=1; }
@@ -82,7 +82,7 @@ fi
 big="$dir/big-bus"
 mkdir -p "$big"
 expect 0 "$hvxsim" --dir "$big" create b --kind player --mode updater --media-size 3G
-HVX_SIM="$big" expect 0 "$kvdevice" format --fat16 --label 'A-B_C(1)'
+HVX_SIM="$big" expect 0 "$kvdevice" format --yes --fat16 --label 'A-B_C(1)'
 has "$dir/out" "file_system: FAT32"
 has "$dir/out" "label: A-B_C(1)"
 
@@ -94,7 +94,7 @@ expect 0 "$hvxsim" --dir "$two" create first --kind player --mode updater --medi
 expect 0 "$hvxsim" --dir "$two" create second --kind player --mode updater --media-size 64M
 touch -d '1 minute ago' "$two/second.dev"
 expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second-before.img"
-HVX_SIM="$two" expect 0 "$kvdevice" --drive D format --label TWO
+HVX_SIM="$two" expect 0 "$kvdevice" --drive D format --yes --label TWO
 has "$dir/out" "drive: D:"
 expect 0 "$hvxsim" --dir "$two" export-drive first 1 "$dir/first.img"
 expect 0 "$hvxsim" --dir "$two" export-drive second 1 "$dir/second.img"

@@ -8,7 +8,10 @@
 #include "updater/device/kv_media_update.h"
 #include "updater/device/kv_sdisk.h"
 #include "updater/device/kv_usb_msc_dev.h"
+#include "updater/device/tool/kvdevice_failure.h"
+#include "updater/device/tool/kvdevice_question.h"
 #include "updater/device/tool/kvdevice_report.h"
+#include "updater/device/tool/kvdevice_rom_players.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
 #include "updater/device/tool/kvdevice_select.h"
 #include "updater/device/tool/kvdevice_setup.h"
@@ -127,6 +130,7 @@ public:
         report_.Text("drive", std::string(1, p.letter) + ":");
         report_.Text("mode", p.mode ? "updater" : "hostlink");
         letter_ = p.letter;
+        serial_ = CompactSerial(p.serial);
         platform::DeviceLockAttempt lock = platform::try_lock_device(PlayerIdentity(p));
         if (lock.result == platform::DeviceLockResult::Busy)
             return FailWith("busy: another program is using this device (" + std::string(1, p.letter) +
@@ -174,6 +178,27 @@ public:
     // volume the system has mounted, as it does for the updater.
     int Lock() { return dev_->LockDrives(); }
 
+    // Before a command destroys data (`loss`: what it does to the player):
+    // the user says yes on the terminal or with --yes; without a terminal
+    // nothing is written (exit 2). 0 to go on, else the exit status once the
+    // refusal is reported.
+    int Confirm(const std::string& loss) {
+        const std::string player = "the player on " + std::string(1, letter_) + ":" +
+                                   (serial_.empty() ? "" : " (serial " + serial_ + ")");
+        const std::string what = "kvdevice " + options_.command + " " + loss + " of " + player +
+                                 "; a volume of it the system has mounted is unmounted first.";
+        switch (AskOnTerminal(what + " Go on?", options_.yes, options_.json)) {
+        case Answer::Yes:
+            return 0;
+        case Answer::No:
+            return FailWith("nothing was written: the question was answered no", "answered_no");
+        case Answer::NobodyToAsk:
+            break;
+        }
+        FailWith(what + " Nothing was written: there is no terminal to ask; give --yes to go on", "question_refused");
+        return kExitUsage;
+    }
+
     // Whether a step failed because the player left the bus (unplugged):
     // its handle went bad, or its drive is gone from the system's view.
     bool Gone(int err) const { return err == kInvalidHandle || DriveGone(); }
@@ -194,14 +219,7 @@ public:
     // A failure with the updater's code: what happened and what to do, then
     // the updater's own text for the code.
     int Fail(const std::string& what, int code) {
-        std::string text;
-        std::string details;
-        if (code > -62 && code <= 0)
-            resource_->BuildErrorText(code, text, details, false);
-        std::string message = IfUnplugged(what);
-        if (!text.empty())
-            message += ": " + text + (details.empty() ? "" : " " + details);
-        message += " (" + std::to_string(code) + ")";
+        const std::string message = FailureMessage(resource_.get(), IfUnplugged(what), code);
         std::cerr << "kvdevice: " << message << "\n";
         report_.Flag("ok", false);
         report_.Number("error", code);
@@ -254,6 +272,7 @@ private:
     std::unique_ptr<CKvUsbMscDev> dev_;
     std::unique_ptr<platform::DeviceLock> lock_;
     char letter_ = 0;
+    std::string serial_;
     Report report_;
 };
 
@@ -266,9 +285,8 @@ std::string OpenFailure(int code) {
     case kLimitedDevice:
         return "the player runs a limited firmware that does not answer this command; "
                "start it in updater mode and run the command again";
-    case kNoImage:
-        return "a firmware file of the drive table is missing from " + std::filesystem::current_path().string() +
-               "; give the folder that holds it with --dir";
+    case kNoImage:  // what to do follows the updater's text (FailureMessage)
+        return "a firmware file of the drive table is missing";
     case kInvalidHandle:
         return "the player stopped answering (unplugged?); plug it in again and repeat the command";
     default:
@@ -305,6 +323,17 @@ int List(Session& s, const Options& options) {
         if (!player.serial.empty())
             p.Text("serial", CompactSerial(player.serial));
         ++found;
+    }
+    // Players without a drive are listed too, with what brings them back;
+    // --drive, --serial and --mode choose among drives, which they have not.
+    if (!options.drive && !options.serial && !options.mode) {
+        for (const RomPlayer& player : FindRomPlayers(s.config())) {
+            Report& p = s.report().Add("players");
+            p.Text("mode", player.mode);
+            p.Flag("boot_rom", player.bootRom);
+            p.Text("note", RomPlayerNote(player));
+            ++found;
+        }
     }
     s.report().Number("found", found);
     return s.Done();
@@ -365,6 +394,8 @@ int Allocate(Session& s) {
         return s.Fail(OpenFailure(err == kNoImage ? kNoImage : 0), err);
     if (std::string shortImage = ShortImage(dev); !shortImage.empty())
         return s.FailWith(shortImage, "short_image");
+    if (int exit = s.Confirm("erases the whole media and allocates it anew: everything is lost"))
+        return exit;
     const bool erased = dev.IsMediaErased();
     // Erased media has no volume the system could hold on to.
     if (int err = s.Lock(); err && !erased)
@@ -415,6 +446,8 @@ int Format(Session& s, const Options& options) {
         s.config().SetFileSystem(static_cast<std::uint8_t>(*options.fileSystem));
     if (options.label)
         dev.SetVolumeLabel(*options.label);
+    if (int exit = s.Confirm("formats the first data volume: its files are lost"))
+        return exit;
     if (int err = s.Lock())
         return s.Fail("cannot lock the player's drives", err);
     if (int err = dev.FormatVolume(0)) {
@@ -452,6 +485,8 @@ int WriteFirmware(Session& s) {
         return s.FailWith("the player's allocation table does not fit the drive table; run kvdevice allocate first "
                           "(it erases everything on the player)",
                           "allocation_mismatch");
+    if (int exit = s.Confirm("overwrites the firmware in the system drives"))
+        return exit;
     if (int err = s.Lock())
         return s.Fail(s.Gone(err) ? "the player stopped answering before the firmware write (unplugged?); nothing was "
                                     "written: plug it in again and run kvdevice write-firmware again"

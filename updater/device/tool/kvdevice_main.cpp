@@ -33,14 +33,16 @@ const char* kUsage =
     "                COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  list                 the players found and the mode each runs in\n"
+    "  list                 every player found and the mode it runs in, one without a drive\n"
+    "                       (mtp, or recovery and hid: stuck in its boot ROM) with what brings it back\n"
     "  info                 protocol version, chip id, ROM revision, media details and\n"
     "                       allocation table of the player\n"
-    "  allocate             erase the whole media and allocate it anew from the drive table\n"
+    "  allocate [--yes]     erase the whole media and allocate it anew from the drive table\n"
     "                       (everything on the player is lost)\n"
-    "  format [--fat16|--fat32] [--label TEXT]\n"
+    "  format [--fat16|--fat32] [--label TEXT] [--yes]\n"
     "                       format the first data volume (its files are lost)\n"
-    "  write-firmware       write the drive table's firmware files into the system drives\n"
+    "  write-firmware [--yes]\n"
+    "                       write the drive table's firmware files into the system drives\n"
     "                       and verify them\n"
     "  detect               what is connected and in which mode (hostlink, limited, updater,\n"
     "                       mtp, recovery, hid; with the dialog's MSC/LIM/UPD/MTP/RCV/HID)\n"
@@ -64,8 +66,10 @@ const char* kUsage =
     "                       allocate, format and write-firmware need one of these when\n"
     "                       several players are plugged in\n"
     "  --dir FOLDER         folder of the drive table's firmware files (default: current)\n"
-    "  --yes                answer the update's questions yes (without it, a question is asked on\n"
-    "                       the terminal, or refused when there is none: exit 2)\n"
+    "  --yes                answer yes to the update's questions and to the question allocate,\n"
+    "                       format and write-firmware ask before they destroy data (without it,\n"
+    "                       a question is asked on the terminal, or refused when there is none:\n"
+    "                       exit 2)\n"
     "  --default            format the data area without asking when the update must (as the\n"
     "                       updater's \"default\" switch)\n"
     "  --drop-unreadable    update even when HDS files of the player cannot be kept (unreadable,\n"
@@ -213,10 +217,14 @@ int main(int argc, char** argv) {
     if (!IsCommand(options.command) && !IsUpdateCommand(options.command))
         return Usage("unknown command \"" + options.command + "\"");
     const bool update = options.command == "update";
-    if (!update && (options.formatData || options.eraseMedia || options.defaultAnswers || options.yes || options.all ||
-                    options.log || options.dropUnreadable))
-        return Usage("--format, --erase-media, --default, --yes, --drop-unreadable, --log and --all belong to the "
-                     "update command");
+    if (!update && (options.formatData || options.eraseMedia || options.defaultAnswers || options.all || options.log ||
+                    options.dropUnreadable))
+        return Usage("--format, --erase-media, --default, --drop-unreadable, --log and --all belong to the update "
+                     "command");
+    const bool destroys = options.command == "allocate" || options.command == "format" ||
+                          options.command == "write-firmware";
+    if (options.yes && !update && !destroys)
+        return Usage("--yes belongs to update, allocate, format and write-firmware");
     if (options.all && (options.drive || options.serial))
         return Usage("--all updates every player: give no --drive or --serial with it");
     if (options.timeoutGiven && options.command != "update" && options.command != "prepare")

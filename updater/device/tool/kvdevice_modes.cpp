@@ -2,12 +2,14 @@
 
 #include "platform/boot_devices.h"
 #include "platform/process.h"
+#include "platform/updater_services.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_deployment.h"
 #include "updater/app/kv_progress.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_updater.h"
 #include "updater/device/tool/kvdevice_bound.h"
+#include "updater/device/tool/kvdevice_failure.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_setup.h"
 #include "updater/device/tool/kvdevice_stderr_log.h"
@@ -76,8 +78,14 @@ void NoteAccessRule(CKvUpdater& updater) {
     std::string where;
     const bool rule = platform::boot_devices().access_rule_installed(where);
     updater.Log(std::string("The Player Recovery Device Class drivers are ") + (rule ? "" : "NOT ") + "installed.");
-    if (rule)
+    if (rule) {
+        // The rule is there; whether it gave this user the player is the
+        // start-up decision's to say.
+        const platform::DeviceReach reach = platform::updater_services().device_reach("kvdevice");
+        if (!reach.reachable)
+            std::cerr << "kvdevice: " << reach.what_to_do << "\n";
         return;
+    }
     // The backend names what it looked for: the udev rule file, or (Windows)
     // the recovery driver's registration.
     const std::string file = platform::kPlayerUdevRule;
@@ -157,6 +165,18 @@ int RunSearch(const Options& options) {
         report.Text("error", bound.Interrupted() ? "interrupted" : "timeout");
     }
     report.Flag("ok", ok);
+    if (!ok) {
+        // What happened and what to do, as every other command says it.
+        std::string message =
+            found ? std::string("the player (") + ModeName(mode) + " mode) was not brought into a mode that takes firmware"
+                  : options.command + " found no player";
+        message = FailureMessage(configured->resource.get(), message, result);
+        if (WhatToDo(result).empty())
+            message += found ? "; run it again with --verbose to see the search"
+                             : "; plug one in (kvdevice list shows every player, in any mode)";
+        std::cerr << "kvdevice: " << message << "\n";
+        report.Text("message", message);
+    }
     updater.CloseDevice();
     if (options.json)
         report.PrintJson(std::cout);

@@ -17,6 +17,26 @@ for mode in hostlink limited updater mtp recovery hid; do
   "$hvxsim" --dir "$bus" create p --kind player "${flags[@]}" --media-size 64M --return-delay 0 >/dev/null || fail=1
   out=$(HVX_SIM="$bus" "$kvdevice" --dir "$sample" detect)
   grep -qx "mode: $mode" <<<"$out" || { echo "FAIL: detect $mode: $out"; fail=1; }
+  # list names the player in every mode; one without a drive (boot ROM, MTP)
+  # with what brings it back.
+  out=$(HVX_SIM="$bus" "$kvdevice" list)
+  case $mode in
+    hostlink|limited) want="mode hostlink" ;;
+    updater) want="mode updater" ;;
+    mtp) want="mode mtp, boot_rom no, note runs its MTP firmware; kvdevice --dir DIR update" ;;
+    *) want="mode $mode, boot_rom yes, note stuck in its boot ROM; kvdevice --dir DIR update brings it back" ;;
+  esac
+  grep -qF "$want" <<<"$out" && grep -qx "found: 1" <<<"$out" || { echo "FAIL: list $mode: $out"; fail=1; }
+  # Without the firmware files (no --dir, an empty folder) prepare and
+  # update fail, and detect where the search needs them (all but MTP); each
+  # says on stderr what happened and what to do.
+  for command in detect prepare update; do
+    (cd "$dir" && HVX_SIM="$bus" "$kvdevice" "$command" >"$dir/out" 2>"$dir/err")
+    rc=$?
+    [ $rc -eq 0 ] && [ "$command $mode" = "detect mtp" ] && continue
+    [ $rc -ne 0 ] && grep -q "^kvdevice: .*firmware.*give the folder that holds them with --dir FOLDER" "$dir/err" ||
+      { echo "FAIL: $command without --dir on $mode (rc $rc):"; cat "$dir/out" "$dir/err"; fail=1; }
+  done
   out=$(HVX_SIM="$bus" "$kvdevice" --dir "$sample" --json prepare)
   rc=$?
   # A limited player refuses the reset into recovery mode; its boot manager
@@ -30,4 +50,8 @@ done
 mkdir -p "$dir/empty"
 out=$(HVX_SIM="$dir/empty" "$kvdevice" --dir "$sample" detect)
 [ $? -eq 1 ] && grep -qx "mode: none" <<<"$out" || { echo "FAIL: empty bus: $out"; fail=1; }
+for command in detect prepare; do
+  HVX_SIM="$dir/empty" "$kvdevice" --dir "$sample" "$command" >/dev/null 2>"$dir/err"
+  grep -q "^kvdevice: $command found no player.*; plug one in" "$dir/err" || { echo "FAIL: $command, empty bus:"; cat "$dir/err"; fail=1; }
+done
 exit $fail

@@ -49,7 +49,7 @@ same "$dir/second.img" "$dir/second-before.img" "E: was written without being ch
 
 # Chosen by letter or by serial number (any case, spaces allowed); reading
 # needs no choice.
-expect 0 "$kvdevice" --drive E format --label EEE
+expect 0 "$kvdevice" --drive E format --yes --label EEE
 has "$dir/out" "drive: E:"
 expect 0 "$hvxsim" export-drive first 1 "$dir/first.img"
 same "$dir/first.img" "$dir/first-before.img" "--drive E wrote D:"
@@ -94,10 +94,10 @@ expect 0 "$kvdevice" --drive D info
 
 # Firmware files that are missing or too short: refused before anything is
 # written to the player.
-expect 0 "$kvdevice" --drive D --dir "$dir/fw" allocate
+expect 0 "$kvdevice" --drive D --dir "$dir/fw" allocate --yes
 expect 0 "$hvxsim" export-drive first 0 "$dir/system-before.img"
 expect 1 "$kvdevice" --drive D --dir "$dir/short" write-firmware
-has "$dir/err" "a firmware file of the drive table is missing from $dir/short; give the folder that holds it with --dir"
+has "$dir/err" "a firmware file of the drive table is missing: Unable to open firmware.sb firmware file. (-11); the drive table's firmware files are looked for in $dir/short: give the folder that holds them with --dir FOLDER"
 has "$dir/err" "(-11)"
 expect 1 "$kvdevice" --json --drive D --dir "$dir/short" write-firmware
 has "$dir/out" '"error":-11'
@@ -112,6 +112,45 @@ for bytes in 0 1 511; do
 done
 expect 0 "$hvxsim" export-drive first 0 "$dir/system.img"
 same "$dir/system.img" "$dir/system-before.img" "a short image changed the system drive"
+
+# A command that destroys data names the player and what is lost, and asks
+# before it writes or unmounts anything: without a terminal and without
+# --yes it writes nothing (exit 2); on a terminal "n" writes nothing, "y"
+# goes on.
+expect 0 "$hvxsim" export-drive first 1 "$dir/data-before.img"
+while IFS='|' read -r command loss; do
+  expect 2 "$kvdevice" --drive D --dir "$dir/fw" "$command" </dev/null
+  has "$dir/err" "kvdevice $command $loss of the player on D: (serial a1b2c3d4); a volume of it the system has mounted is unmounted first. Nothing was written: there is no terminal to ask; give --yes to go on"
+  expect 2 "$kvdevice" --json --drive D --dir "$dir/fw" "$command" </dev/null
+  has "$dir/out" '"error":"question_refused"'
+done <<'CASES'
+allocate|erases the whole media and allocates it anew: everything is lost
+format|formats the first data volume: its files are lost
+write-firmware|overwrites the firmware in the system drives
+CASES
+expect 0 "$hvxsim" export-drive first 0 "$dir/system.img"
+same "$dir/system.img" "$dir/system-before.img" "a refused question wrote the system drive"
+expect 0 "$hvxsim" export-drive first 1 "$dir/data.img"
+same "$dir/data.img" "$dir/data-before.img" "a refused question wrote the data drive"
+if script -qec true /dev/null >/dev/null 2>&1; then
+  on_terminal() {  # on_terminal ANSWER COMMAND...: the command on a terminal that types ANSWER
+    printf '%s\n' "$1" | script -qec "$(printf '%q ' "${@:2}")" /dev/null >"$dir/out" 2>&1
+  }
+  on_terminal n "$kvdevice" --drive D format --label NO
+  rc=$?
+  [ $rc -eq 1 ] || { echo "FAIL: format answered no: exit $rc"; cat "$dir/out"; fail=1; }
+  has "$dir/out" "Go on?"
+  has "$dir/out" "nothing was written: the question was answered no"
+  expect 0 "$hvxsim" export-drive first 1 "$dir/data.img"
+  same "$dir/data.img" "$dir/data-before.img" "format answered no wrote the data drive"
+  on_terminal y "$kvdevice" --drive D format --label YES
+  rc=$?
+  [ $rc -eq 0 ] || { echo "FAIL: format answered yes: exit $rc"; cat "$dir/out"; fail=1; }
+  expect 0 "$hvxsim" export-drive first 1 "$dir/data.img"
+  cmp -s "$dir/data.img" "$dir/data-before.img" && { echo "FAIL: format answered yes did not format"; fail=1; }
+else
+  echo "SKIP: no terminal to try the question on (script cannot open a pseudo-terminal)"
+fi
 expect 1 "$kvdevice" --json --dir "$dir/nowhere" list
 json_failure
 
@@ -124,13 +163,13 @@ if "$hvxsim" --help 2>&1 | grep -q -- --unplug-at; then
   export HVX_SIM="$dir/unplug"
   mkdir "$HVX_SIM"
   expect 0 "$hvxsim" create u --kind player --mode updater --media-size 64M --return-delay 0
-  expect 0 "$kvdevice" --dir "$dir/fw" allocate
+  expect 0 "$kvdevice" --dir "$dir/fw" allocate --yes
   for command in write-firmware allocate; do
     mid=0
     for n in $(seq 1 2 60); do
       "$hvxsim" plug u >/dev/null 2>&1
       expect 0 "$hvxsim" set u --unplug-at "$n"
-      "$kvdevice" --dir "$dir/fw" "$command" >"$dir/out" 2>"$dir/said"
+      "$kvdevice" --dir "$dir/fw" "$command" --yes >"$dir/out" 2>"$dir/said"
       rc=$?
       [ $rc -eq 0 ] && { expect 0 "$hvxsim" set u --unplug-at 0; break; }
       [ $rc -eq 1 ] || { echo "FAIL: $command unplugged at $n: exit $rc"; cat "$dir/said"; fail=1; }
@@ -139,7 +178,7 @@ if "$hvxsim" --help 2>&1 | grep -q -- --unplug-at; then
         { echo "FAIL: $command unplugged at $n does not say so"; cat "$dir/said"; fail=1; }
       grep -qE "stopped answering during the (firmware write|erase|allocation) \(unplugged\?\)" "$dir/said" && mid=1
       "$hvxsim" plug u >/dev/null 2>&1
-      expect 0 "$kvdevice" --dir "$dir/fw" "$command"
+      expect 0 "$kvdevice" --dir "$dir/fw" "$command" --yes
     done
     [ $mid -eq 1 ] || [ "$command" = allocate ] || { echo "FAIL: no unplug fell in the middle of $command"; fail=1; }
   done

@@ -11,8 +11,10 @@
 #include "updater/device/kv_update_road.h"
 #include "updater/device/kv_usb_msc_dev_files.h"
 #include "updater/device/tool/kvdevice_bound.h"
+#include "updater/device/tool/kvdevice_failure.h"
 #include "updater/device/tool/kvdevice_modes.h"
 #include "updater/device/tool/kvdevice_progress.h"
+#include "updater/device/tool/kvdevice_question.h"
 #include "updater/device/tool/kvdevice_report.h"
 #include "updater/device/tool/kvdevice_select.h"
 #include "updater/device/tool/kvdevice_setup.h"
@@ -67,17 +69,13 @@ public:
             return true;
         std::string text;
         resource_.LoadString(id, text);
-        if (!platform::is_terminal(platform::StandardStream::Input) ||
-            !platform::is_terminal(platform::StandardStream::Error) || options_.json) {
+        progress_.Clear();
+        const Answer answer = AskOnTerminal(text, false, options_.json);
+        if (answer == Answer::NobodyToAsk) {
             refused = id;
             refusedText = text;
-            return false;
         }
-        progress_.Clear();
-        std::cerr << text << "\nAnswer yes or no [y/N]: " << std::flush;
-        std::string line;
-        std::getline(std::cin, line);
-        return line == "y" || line == "Y" || line == "yes" || line == "Yes";
+        return answer == Answer::Yes;
     }
     void DeviceClaimed(const std::string&) override {
         if (claimed)
@@ -138,15 +136,8 @@ public:
         report.Text("command", "update");
     }
     int Fail(const std::string& what, int code) {
-        std::string text, details;
-        if (resource_ && code > -62 && code <= 0)
-            resource_->BuildErrorText(code, text, details, false);
-        std::string message = what;
-        if (!text.empty())
-            message += ": " + text + (details.empty() ? "" : " " + details);
-        message += " (" + std::to_string(code) + ")";
         report.Number("error", code);
-        return End(message, kExitFailed);
+        return End(FailureMessage(resource_, what, code), kExitFailed);
     }
     int FailWith(const std::string& message, const std::string& error, int exit = kExitFailed) {
         report.Text("error", error);

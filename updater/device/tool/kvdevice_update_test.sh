@@ -67,7 +67,7 @@ mode_of() { "$hvxsim" --dir "$1" show "$2" | awk '$1 == "mode:" {print $2; exit}
 # player goes through its boot ROM and the updater firmware and back.
 export HVX_SIM="$dir/hostlink"
 player "$HVX_SIM" p --mode hostlink --protocol 5.0 --serial 0a0b0c0d
-expect 0 "$kvdevice" --dir fw format
+expect 0 "$kvdevice" --dir fw format --yes
 seed "$HVX_SIM" p
 expect 0 "$kvdevice" --dir fw update --format --erase-media --yes --log "$dir/hostlink.log"
 has "$dir/out" "operations: download format erase init janus_init datastore_init hds"
@@ -88,7 +88,7 @@ has "$dir/out" "found: 0"
 # holds its hidden drives.
 export HVX_SIM="$dir/recovery"
 player "$HVX_SIM" p --mode hostlink --protocol 5.0 --serial 0a0b0c0d
-expect 0 "$kvdevice" --dir fw format
+expect 0 "$kvdevice" --dir fw format --yes
 seed "$HVX_SIM" p
 sed -i 's/^mode=hostlink$/mode=recovery/; s/^usb_pid=A010$/usb_pid=6120/' "$HVX_SIM/p.dev"
 [ "$(mode_of "$HVX_SIM" p)" = recovery ] || { echo "FAIL: the player is not in recovery mode"; fail=1; }
@@ -103,7 +103,7 @@ unchanged "$HVX_SIM" p "update from recovery mode"
 # A question and no terminal to ask it on: refused, exit 2, nothing written.
 export HVX_SIM="$dir/question"
 player "$HVX_SIM" p --mode updater --protocol 5.0 --serial 0a0b0c0d
-expect 0 "$kvdevice" --dir fw format
+expect 0 "$kvdevice" --dir fw format --yes
 seed "$HVX_SIM" p
 cp "$HVX_SIM/p.d/media.img" "$dir/media-before.img" 2>/dev/null || true
 expect 2 "$kvdevice" --dir fw update --erase-media </dev/null
@@ -140,7 +140,7 @@ export HVX_SIM="$dir/three"
 player "$HVX_SIM" a --mode hostlink --serial a1a1a1a1 --protocol 5.0
 player "$HVX_SIM" b --mode updater --serial b2b2b2b2 --protocol 5.0
 player "$HVX_SIM" c --mode hostlink --serial c3c3c3c3 --protocol 5.0
-for letter in D E F; do expect 0 "$kvdevice" --drive $letter --dir fw format; done
+for letter in D E F; do expect 0 "$kvdevice" --drive $letter --dir fw format --yes; done
 for name in a b c; do seed "$HVX_SIM" $name; done
 expect 2 "$kvdevice" --dir fw update --format --yes
 has "$dir/err" "several players are plugged in; choose one with --drive X or --serial S, or update them all with --all"
