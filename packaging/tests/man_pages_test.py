@@ -20,6 +20,11 @@ def exit_codes(text):
     return set(re.findall(r"(?<![\w-])(\d)(?=[ :])", m.group(1))) if m else set()
 
 
+def bold(option):
+    """`option` inside a bold span (*--opt* or *cmd --opt*)."""
+    return r"\*[^*\n]*(?<![\w-])" + re.escape(option) + r"(?![\w-])[^*\n]*\*"
+
+
 def main():
     man_dir, programs = sys.argv[1], sys.argv[2:]
     failures = []
@@ -33,8 +38,8 @@ def main():
         for name, entry in commands.items():
             wanted.append((name, r"\*" + re.escape(name) + r"[* ]"))
             wanted += [(name + " " + sub, re.escape(name + " " + sub)) for sub in entry["subs"]]
-            wanted += [(option, r"\*" + re.escape(option) + r"\*") for option in entry["options"]]
-        wanted += [(option, r"\*" + re.escape(option) + r"\*") for option in globals_]
+            wanted += [(option, bold(option)) for option in entry["options"]]
+        wanted += [(option, bold(option)) for option in globals_]
         for what, pattern in wanted:
             if not re.search(pattern, page):
                 failures.append(f"{tool}(1) does not name {what}")
