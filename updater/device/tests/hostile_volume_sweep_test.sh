@@ -29,7 +29,7 @@ prepare() {
   export HVX_SIM="$dir/bus" XDG_STATE_HOME="$dir/state"
   "$hvxsim" create p --kind player --mode hostlink --protocol 5.0 --serial 0a0b0c0d --media-size 64M \
     --sector-size "$2" --return-delay 0 >/dev/null || return 1
-  "$kvdevice" --dir fw format >/dev/null 2>&1 || return 1
+  "$kvdevice" --dir fw format --yes >/dev/null 2>&1 || return 1
   "$hvxsim" export-drive p 1 before.img >/dev/null || return 1
   python3 "$gen" "$1" before.img "$2" expect.txt || return 1
   "$hvxsim" import-drive p 1 before.img >/dev/null

@@ -29,7 +29,7 @@ fresh() {
   export HVX_SIM="$dir/bus" XDG_STATE_HOME="$dir/state"
   "$hvxsim" create p --kind player --mode hostlink --protocol 5.0 --serial 0a0b0c0d --media-size 64M \
     --return-delay 0 >/dev/null
-  "$kvdevice" --dir fw format >/dev/null 2>&1
+  "$kvdevice" --dir fw format --yes >/dev/null 2>&1
   n=$("$hvxsim" show p | awk '$1 == "drive" && index($0, "tag 0x0C,") {sub(":", "", $2); print $2; exit}')
   "$hvxsim" export-drive p "$n" settings.img >/dev/null
   head -c "$(stat -c %s settings.img)" /dev/urandom > settings.want

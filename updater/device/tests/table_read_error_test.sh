@@ -19,7 +19,7 @@ for n in 1 2 3 4 5 6; do
   rm -rf bus state && mkdir bus
   "$hvxsim" create p --kind player --mode updater --protocol 5.0 --serial 0a0b0c0d --media-size 64M \
     --return-delay 0 >/dev/null
-  "$kvdevice" --dir fw format >/dev/null 2>&1
+  "$kvdevice" --dir fw format --yes >/dev/null 2>&1
   "$hvxsim" export-drive p 1 before.img >/dev/null
   "$hvxsim" set p --fail-at-command "c0 05:$n" >/dev/null
   "$kvdevice" --dir fw update --yes --log "$dir/update.log" >out.txt 2>&1; rc=$?

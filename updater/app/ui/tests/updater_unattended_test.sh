@@ -35,16 +35,22 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 fi
 fresh hostlink
-mkdir -p "$dir/home"
-chmod -R a+rwX "$dir"
-(cd "$dir/run" && HOME="$dir/home" HVX_SIM_ADMIN=0 HVX_SIM_UDEV_RULE=1 $as_user "$app" /autostart /autoquit /silent \
-  /log u.txt 2> /dev/null); rc=$?
+# That user's own home, state and runtime folders (kept images are refused
+# in a folder another user could change), the bus and the working folder.
+mkdir -p "$dir/home/state" "$dir/home/run"
+chmod 700 "$dir/home/run"
+[ -n "$as_user" ] && { chmod 755 "$dir"; chown -R 65534:65534 "$dir/home" "$dir/bus" "$dir/run"; }
+as_that_user() {
+  (cd "$dir/run" && HOME="$dir/home" XDG_STATE_HOME="$dir/home/state" XDG_RUNTIME_DIR="$dir/home/run" \
+    HVX_SIM_ADMIN=0 "$@")
+}
+as_that_user env HVX_SIM_UDEV_RULE=1 $as_user "$app" /autostart /autoquit /silent /log u.txt 2> /dev/null; rc=$?
 [ "$rc" -eq 0 ] || fail "an update by a user without root, with the rule, ended with $rc"
 has_line "$dir/run/u.txt" "*Complete" || fail "an update by a user without root: no Complete"
-(cd "$dir/run" && HOME="$dir/home" HVX_SIM_ADMIN=0 $as_user "$app" /silent 2> reach.txt); rc=$?
+as_that_user $as_user "$app" /silent 2> "$dir/reach.txt"; rc=$?
 [ "$rc" -eq 198 ] || fail "a user without root and without the rule: ended with $rc, not -58"
-grep -q "install the hvx-cam-udev package.*pkexec KvUpdaterApp" "$dir/run/reach.txt" ||
-  fail "a user without root and without the rule is not told what to do: $(cat "$dir/run/reach.txt")"
+grep -q "install the hvx-cam-udev package.*pkexec KvUpdaterApp" "$dir/reach.txt" ||
+  fail "a user without root and without the rule is not told what to do: $(cat "$dir/reach.txt")"
 
 fresh hostlink
 "$sim" set p --fail-at-command "c1 23" > /dev/null
