@@ -28,7 +28,7 @@ update() { "$kvdevice" --dir fw --drive "$1" update --format --erase-media --yes
 
 "$hvxsim" create a --kind player --mode updater --protocol 5.0 --serial 0a0b0c0d --media-size 64M \
   --return-delay 0 --letter E >/dev/null
-"$kvdevice" --dir fw --drive E format >/dev/null 2>&1
+"$kvdevice" --dir fw --drive E format --yes >/dev/null 2>&1
 seed a
 "$hvxsim" set a --unplug-at-command "c1 06" >/dev/null
 update E && { echo "FAIL: A's update cut off at the allocation ended with 0"; fail=1; }
@@ -37,7 +37,7 @@ kept=$(find state -name settings.bin | head -n 1)
 
 "$hvxsim" create b --kind player --mode updater --protocol 5.0 --serial 0a0b0c0d --media-size 128M \
   --return-delay 0 --letter F >/dev/null
-"$kvdevice" --dir fw --drive F format >/dev/null 2>&1
+"$kvdevice" --dir fw --drive F format --yes >/dev/null 2>&1
 seed b
 update F || { echo "FAIL: B's update: exit $?"; cat out.txt; fail=1; }
 grep -qF "are of another player with this serial number" out.txt || { echo "FAIL: no note on A's images"; cat out.txt; fail=1; }
