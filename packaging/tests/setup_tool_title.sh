@@ -19,7 +19,10 @@ fi
 export HVX_SIM="$work/devices" HVX_REGISTRY="$work/registry"
 (cd "$folder" && exec "$program") >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 300); do
+# The window is waited for, not a fixed time: a sanitizer build on a loaded
+# machine may take long to show it; the ceiling only ends a tool that hangs.
+end=$(($(date +%s) + 300))
+while [ "$(date +%s)" -lt "$end" ]; do
   # --all: xdotool's default is any one condition, which took a window of the
   # previous language's tool while that one was still closing.
   window=$(xdotool search --all --onlyvisible --pid "$pid" --class HVXCamSetupTool 2>/dev/null | head -n 1 || true)
