@@ -68,7 +68,11 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3> "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and a
+# program started in that moment cannot open the display ("Unable to
+# initialize GTK+"); a test that closes its program and starts it again
+# met that on a loaded machine.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 # Waited for, with a ceiling only for a server that never starts.
 for _ in $(seq 1200); do [ -s "$scratch/display" ] && break; sleep 0.1; done
